@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The one way the engine launches a helper program (ffmpeg, ffprobe): an argument list, never a
+// shell; an optional time limit after which the child is killed; output decoded as text in the
+// system's default encoding.
+
+struct ProcessOptions {
+    int timeout_ms = -1;         // -1: no limit
+    bool merge_channels = false; // standard error appended to standard output, as one stream
+    bool hide_console = false;   // Windows: no console window for the child
+};
+
+struct ProcessResult {
+    bool started = false;   // the program could be launched
+    bool timed_out = false; // it outlived its limit and was killed
+    bool crashed = false;   // it ended on a signal
+    int exit_code = -1;
+    QString standard_output; // the merged stream when merge_channels is set
+    QString standard_error;
+    QString error_description; // the launcher's words when the invocation failed
+
+    bool succeeded() const { return started && !timed_out && !crashed && exit_code == 0; }
+};
+
+ProcessResult run_process(const QString& program, const QStringList& arguments,
+                          const ProcessOptions& options = {});
+
+// Splits text at LF, CR and CR LF alike; a final line without an end is kept, an empty tail is
+// not.
+QStringList split_lines(const QString& text);
+
+// Cuts a stream of text into lines as it arrives, with the same line ends as split_lines. A CR at
+// the end of a chunk is held back until the next chunk shows whether an LF follows.
+class LineSplitter {
+public:
+    QStringList feed(const QString& chunk);
+    // The last, unterminated line, if any; the splitter is empty afterwards.
+    QStringList finish();
+
+private:
+    QString pending_;
+    bool pending_cr_ = false;
+};
+
+// A path handed to ffmpeg or ffprobe as a plain file: without the prefix, a name that begins
+// with a dash reads as an option and one holding a colon ("concat:a|b.mp4") as a protocol.
+QString ffmpeg_file_argument(const QString& path);

@@ -1,0 +1,66 @@
+#include "test_media.h"
+
+#include "core/process_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec) {
+    const QString path = QDir(dir).filePath(name);
+    const QString seconds = QString::number(spec.seconds, 'f', 3);
+    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error"), QStringLiteral("-y")};
+    if (spec.video)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3")
+                    .arg(spec.size)
+                    .arg(spec.rate)
+                    .arg(seconds);
+    if (spec.audio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
+    args += spec.codec_args;
+    if (!spec.video)
+        args << QStringLiteral("-vn");
+    if (!spec.audio)
+        args << QStringLiteral("-an");
+    args << ffmpeg_file_argument(path);
+    const ProcessResult result = run_process(QStringLiteral("ffmpeg"), args, {60000, true});
+    if (!result.succeeded()) {
+        QTest::qFail(qPrintable(QStringLiteral("ffmpeg could not make %1: %2 %3")
+                                    .arg(path, result.error_description, result.standard_output)),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return path;
+}
+
+QString write_fake_program(const QString& dir, const QString& name, const QString& body) {
+    const QString path = QDir(dir).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write("#!/bin/sh\n");
+    file.write(body.toUtf8());
+    file.write("\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+int count_processes_named(const QString& name) {
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        if (comm.open(QIODevice::ReadOnly) &&
+            QString::fromLocal8Bit(comm.readAll()).trimmed() == name)
+            ++count;
+    }
+    return count;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Small media files made by the real ffmpeg from its lavfi sources, for tests and benchmarks.
+struct ClipSpec {
+    double seconds = 1.0;
+    bool video = true;
+    bool audio = true;
+    QString size = QStringLiteral("320x240");
+    int rate = 25;
+    QStringList codec_args = {QStringLiteral("-c:v"),    QStringLiteral("libx264"),
+                              QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                              QStringLiteral("-c:a"),    QStringLiteral("aac")};
+};
+
+// Writes dir/name (the extension picks the container) and returns its path; fails the current
+// QtTest function (and returns an empty path) when ffmpeg cannot make it.
+QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec = {});
+
+// Writes an executable shell script dir/name whose body is `body`; returns its path. For fake
+// programs that show what a real ffmpeg cannot be made to (exit codes, hangs, odd output).
+QString write_fake_program(const QString& dir, const QString& name, const QString& body);
+
+// The number of running processes whose command name is `name` (as /proc shows it).
+int count_processes_named(const QString& name);
