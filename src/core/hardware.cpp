@@ -14,10 +14,11 @@ namespace {
 const QString kCpu = QStringLiteral("cpu");
 constexpr int kCommandTimeLimitMs = 5000;
 
-// The probe's source frame. Hardware encoders refuse tiny frames (NVENC's H.264 minimum is
-// 145x49, HEVC's 129x33; AMF and Quick Sync also have floors well above 16x16), so a probe at
-// 16x16 would fail on a working encoder. 256x256 is above every minimum and still encodes in a
-// few milliseconds.
+// The probe's source frame. Hardware encoders refuse frames below a minimum size: NVENC reports
+// 145 pixels for H.264 and 129 for HEVC on current cards, Quick Sync's HEVC encoder wants at
+// least 176x144 on some generations, AMF has floors of the same order. A tiny frame would make a
+// working encoder look unusable; 256x256 clears every one of them and still encodes in a few
+// milliseconds.
 const QString kProbeSource = QStringLiteral("color=c=black:s=256x256:r=1");
 
 struct VendorRule {
@@ -143,6 +144,23 @@ GpuInfo gpu_info_from_adapter_name(const QString& name) {
     return info;
 }
 
+bool probe_encoder(const QString& ffmpeg_program, const QString& encoder) {
+    const ProcessResult result = run_detection_command(
+        ffmpeg_program,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), kProbeSource,
+         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), encoder,
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (program_missing(ffmpeg_program, result) || result.timed_out)
+        return false;
+    if (!result.started || result.crashed) {
+        print_diagnostic(QStringLiteral("Erreur vérification encodeur ") + encoder +
+                         QStringLiteral(": ") + failure_description(result));
+        return false;
+    }
+    return result.exit_code == 0;
+}
+
 GpuInfo gpu_info_from_wmic_output(const QString& output) {
     GpuInfo info;
     if (const VendorRule* rule = vendor_rule_for(output)) {
@@ -207,11 +225,9 @@ CpuInfo HardwareDetector::_detect_cpu() const {
         return std::max(1, count.value_or(0));
     };
     if (facilities_.count_processors) {
-        const std::optional<platform::ProcessorCounts> counts = facilities_.count_processors();
-        if (counts) {
-            info.cores = at_least_one(counts->physical_cores);
-            info.threads = at_least_one(counts->logical_processors);
-        }
+        const platform::ProcessorCounts counts = facilities_.count_processors();
+        info.cores = at_least_one(counts.physical_cores);
+        info.threads = at_least_one(counts.logical_processors);
     } else {
         const int logical =
             facilities_.logical_processor_count ? facilities_.logical_processor_count() : 0;
@@ -255,21 +271,7 @@ std::set<QString> HardwareDetector::_verify_hardware_encoders() const {
 }
 
 bool HardwareDetector::_probe_hardware_encoder(const QString& encoder) const {
-    const QString& program = facilities_.ffmpeg_program;
-    const ProcessResult result = run_detection_command(
-        program,
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), kProbeSource,
-         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), encoder,
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    if (program_missing(program, result) || result.timed_out)
-        return false;
-    if (!result.started || result.crashed) {
-        print_diagnostic(QStringLiteral("Erreur vérification encodeur ") + encoder +
-                         QStringLiteral(": ") + failure_description(result));
-        return false;
-    }
-    return result.exit_code == 0;
+    return probe_encoder(facilities_.ffmpeg_program, encoder);
 }
 
 std::pair<QString, bool> HardwareDetector::get_ffmpeg_encoder(const QString& codec,

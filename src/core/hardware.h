@@ -36,7 +36,7 @@ struct HardwareSummary {
 // function means the facility is absent; the programs are run by these names.
 struct HardwareFacilities {
     std::function<platform::AdapterListing()> list_adapters;
-    std::function<std::optional<platform::ProcessorCounts>()> count_processors;
+    std::function<platform::ProcessorCounts()> count_processors;
     std::function<int()> logical_processor_count;
     std::function<std::optional<QString>()> processor_description;
     std::function<QString()> system_name;
@@ -96,6 +96,11 @@ std::set<QString> parse_encoder_listing(const QString& output);
 
 // The record for an adapter named `name`: available, with the vendor its name shows, if any.
 GpuInfo gpu_info_from_adapter_name(const QString& name);
+
+// Whether `encoder` opens: ffmpeg encodes one generated frame with it and discards the result.
+// A missing program or a probe past its time limit answers false silently; other failures print
+// one diagnostic line.
+bool probe_encoder(const QString& ffmpeg_program, const QString& encoder);
 
 // The record that the Windows management query's output gives (every adapter's name at once;
 // NVIDIA before AMD before Intel).

@@ -33,8 +33,8 @@ struct ProcessorCounts {
 // Windows: the DXGI adapters, the software renderers left out).
 AdapterListing list_display_adapters();
 
-// Physical cores and logical processors; empty when the system offers no way to count them.
-std::optional<ProcessorCounts> count_processors();
+// Physical cores and logical processors.
+ProcessorCounts count_processors();
 
 // The number of logical processors, 0 when the system cannot tell.
 int logical_processor_count();

@@ -119,7 +119,7 @@ AdapterListing list_display_adapters() {
     return listing;
 }
 
-std::optional<ProcessorCounts> count_processors() {
+ProcessorCounts count_processors() {
     ProcessorCounts counts;
     counts.physical_cores = count_physical_cores();
     const int logical = logical_processor_count();

@@ -61,7 +61,7 @@ AdapterListing list_display_adapters() {
     return listing;
 }
 
-std::optional<ProcessorCounts> count_processors() {
+ProcessorCounts count_processors() {
     ProcessorCounts counts;
     DWORD length = 0;
     GetLogicalProcessorInformationEx(RelationProcessorCore, nullptr, &length);
@@ -70,10 +70,12 @@ std::optional<ProcessorCounts> count_processors() {
     if (length > 0 && GetLogicalProcessorInformationEx(RelationProcessorCore, first, &length)) {
         // One variable-sized record per physical core.
         int cores = 0;
-        for (DWORD offset = 0; offset < length; ++cores) {
+        DWORD offset = 0;
+        while (offset < length) {
             const auto* record =
                 reinterpret_cast<SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.data() + offset);
             offset += record->Size;
+            ++cores;
         }
         counts.physical_cores = cores;
     }
