@@ -1,5 +1,6 @@
 #include "core/image_converter.h"
 #include "core/process_runner.h"
+#include "test_media.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -432,6 +433,19 @@ private slots:
             QVERIFY2(fields.value(1) == "True" || fields.value(1) == "Blend",
                      qPrintable(layers[i]));
         }
+    }
+
+    void converts_the_first_frame_of_an_animated_webp() {
+        ClipSpec spec;
+        spec.audio = false;
+        spec.size = "64x48";
+        spec.rate = 5;
+        spec.codec_args = {"-c:v", "libwebp_anim", "-loop", "0"};
+        const QString input = make_clip(dir.path(), "anim.webp", spec);
+        QVERIFY(!input.isEmpty());
+        convert(input, path("anim.jpeg"), "jpeg");
+        QCOMPARE(content_format(path("anim.jpeg")), QByteArray("jpeg"));
+        QCOMPARE(read_content(path("anim.jpeg")).size(), QSize(64, 48));
     }
 
     void applies_the_camera_orientation() {
