@@ -127,7 +127,8 @@ std::set<QString> parse_encoder_listing(const QString& output) {
             line.startsWith(QLatin1String("Encoders:")))
             continue;
         const QStringList tokens = line.split(whitespace, Qt::SkipEmptyParts);
-        if (tokens.size() >= 2)
+        // The heading's legend (" V..... = Video") names no encoder.
+        if (tokens.size() >= 2 && tokens.at(1) != QLatin1String("="))
             encoders.insert(tokens.at(1).trimmed());
     }
     return encoders;
