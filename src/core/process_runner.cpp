@@ -8,12 +8,7 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
                           const ProcessOptions& options) {
     ProcessResult result;
     QProcess process;
-    process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
-                                                         : QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    platform::prepare_child(process, options.hide_console);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
+    if (!start_process(process, program, arguments, options)) {
         result.error_description = process.errorString();
         return result;
     }
@@ -31,6 +26,16 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
     if (result.crashed)
         result.error_description = process.errorString();
     return result;
+}
+
+bool start_process(QProcess& process, const QString& program, const QStringList& arguments,
+                   const ProcessOptions& options) {
+    process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
+                                                         : QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    platform::prepare_child(process, options.hide_console);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    return process.waitForStarted(-1);
 }
 
 QStringList split_lines(const QString& text) {
