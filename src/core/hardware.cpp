@@ -62,14 +62,10 @@ const VendorRule* vendor_rule_for(const QString& text) {
 bool program_missing(const QString& program, const ProcessResult& result) {
     if (result.started)
         return false;
-    if (program.contains(u'/'))
+    const bool has_directory = program.contains(u'/') || program.contains(u'\\');
+    if (has_directory)
         return !QFileInfo::exists(program);
     return QStandardPaths::findExecutable(program).isEmpty();
-}
-
-QString failure_description(const ProcessResult& result) {
-    return result.error_description.isEmpty() ? QStringLiteral("exit code %1").arg(result.exit_code)
-                                              : result.error_description;
 }
 
 ProcessResult run_detection_command(const QString& program, const QStringList& arguments) {
@@ -127,7 +123,8 @@ std::set<QString> parse_encoder_listing(const QString& output) {
             line.startsWith(QLatin1String("Encoders:")))
             continue;
         const QStringList tokens = line.split(whitespace, Qt::SkipEmptyParts);
-        if (tokens.size() >= 2)
+        // The heading's legend (" V..... = Video") names no encoder.
+        if (tokens.size() >= 2 && tokens.at(1) != QLatin1String("="))
             encoders.insert(tokens.at(1).trimmed());
     }
     return encoders;
@@ -155,7 +152,7 @@ bool probe_encoder(const QString& ffmpeg_program, const QString& encoder) {
         return false;
     if (!result.started || result.crashed) {
         print_diagnostic(QStringLiteral("Erreur vérification encodeur ") + encoder +
-                         QStringLiteral(": ") + failure_description(result));
+                         QStringLiteral(": ") + result.error_description);
         return false;
     }
     return result.exit_code == 0;
@@ -213,7 +210,7 @@ GpuInfo HardwareDetector::_detect_gpu_fallback() const {
     // The exit status is not examined: only a command that did not run to its end fails.
     if (!result.started || result.timed_out || result.crashed) {
         print_diagnostic(QStringLiteral("Erreur détection GPU fallback: ") +
-                         failure_description(result));
+                         result.error_description);
         return {};
     }
     return gpu_info_from_wmic_output(result.standard_output);
@@ -250,7 +247,7 @@ std::set<QString> HardwareDetector::_detect_ffmpeg_encoders() const {
     // The exit status is not examined; the listing is read whatever it says.
     if (!result.started || result.timed_out || result.crashed) {
         print_diagnostic(QStringLiteral("Erreur détection encodeurs FFmpeg: ") +
-                         failure_description(result));
+                         result.error_description);
         return {};
     }
     return parse_encoder_listing(result.standard_output);

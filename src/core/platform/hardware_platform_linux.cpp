@@ -29,7 +29,7 @@ constexpr unsigned kDisplayClass = 0x03; // PCI base class "display controller"
 std::jmp_buf pci_failure_point;
 char pci_failure_message[256];
 
-[[noreturn]] void on_pci_error(char* format, ...) {
+__attribute__((noreturn)) void on_pci_error(char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(pci_failure_message, sizeof pci_failure_message, format, arguments);

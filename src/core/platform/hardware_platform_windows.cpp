@@ -2,6 +2,9 @@
 
 #include <QSettings>
 
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00 // processor groups and DXGI 1.1 need no less than this
+#endif
 #include <windows.h>
 
 #include <dxgi.h>
