@@ -32,3 +32,9 @@ QString StdoutCapture::take() {
         return {};
     return QString::fromUtf8(reader.readAll());
 }
+
+QString capture_standard_output(const std::function<void()>& action) {
+    StdoutCapture capture;
+    action();
+    return capture.take();
+}
