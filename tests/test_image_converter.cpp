@@ -453,6 +453,8 @@ private slots:
                                           jpeg_with_orientation_6(make_picture(Fill::Opaque)));
         convert(input, path("out.png"), "png");
         QCOMPARE(read_content(path("out.png")).size(), QSize(32, 48));
+        const ImageInfo info = ImageConverter::read_image_info(input);
+        QCOMPARE(QSize(info.width, info.height), QSize(32, 48));
     }
 
     void replaces_an_existing_output() {
