@@ -261,22 +261,30 @@ private slots:
         QCOMPARE(content_format(path("out.png")), QByteArray("jpeg"));
     }
 
-    void takes_dots_and_case_off_the_target_data() {
+    // The extension names the source, the content only when there is none; the target's dots and
+    // case do not matter.
+    void picks_source_and_target_formats_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("written");
-        QTest::newRow("upper-case extension") << "photo.JPG"
-                                              << "PNG" << QByteArray("png");
-        QTest::newRow("dotted target") << "photo.jpg"
-                                       << ".Jpeg" << QByteArray("jpeg");
-        QTest::newRow("dotted upper ico") << "photo.jpeg"
-                                          << "..ICO" << QByteArray("ico");
+        const auto row = [](const char* label, const char* name, const char* content,
+                            const char* target, const char* written) {
+            QTest::newRow(label) << name << QByteArray(content) << target << QByteArray(written);
+        };
+        row("upper-case extension", "photo.JPG", "jpeg", "PNG", "png");
+        row("dotted target", "photo.jpg", "jpeg", ".Jpeg", "jpeg");
+        row("dotted upper-case ico", "photo.jpeg", "jpeg", "..ICO", "ico");
+        row("png named jpg to png", "picture.jpg", "png", "png", "png");
+        row("png without extension to jpg", "picture", "png", "jpg", "jpeg");
+        row("jpeg without extension to png", "photo", "jpeg", "png", "png");
     }
-    void takes_dots_and_case_off_the_target() {
+    void picks_source_and_target_formats() {
         QFETCH(QString, name);
+        QFETCH(QByteArray, content);
         QFETCH(QString, target);
         QFETCH(QByteArray, written);
-        convert(write_picture(dir.path(), name, "jpeg"), path("out"), target);
+        convert(write_picture(dir.path(), name, content.constData()), path("out"), target);
         QCOMPARE(content_format(path("out")), written);
     }
 
@@ -453,6 +461,8 @@ private slots:
                                           jpeg_with_orientation_6(make_picture(Fill::Opaque)));
         convert(input, path("out.png"), "png");
         QCOMPARE(read_content(path("out.png")).size(), QSize(32, 48));
+        const ImageInfo info = ImageConverter::read_image_info(input);
+        QCOMPARE(QSize(info.width, info.height), QSize(32, 48));
     }
 
     void replaces_an_existing_output() {

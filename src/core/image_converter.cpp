@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -47,10 +48,13 @@ void open_input(QFile& file) {
         fail_io(file.fileName(), file.errorString());
 }
 
-// A reader that trusts the content, never the file name, for picking the decoder.
+// A reader that trusts the content, never the file name, for picking the decoder. Phones store
+// the camera's orientation apart from the pixels; a converted copy that dropped that tag would
+// show the photo on its side, so the reader applies it to the pixels.
 void prepare_reader(QImageReader& reader) {
     apply_allocation_limit();
     reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
 }
 
 void check_dimensions(const QString& path, const QSize& size) {
@@ -119,9 +123,6 @@ QImage decode(QFile& file) {
     file.seek(0);
     QImageReader reader(&file);
     prepare_reader(reader);
-    // Phones store the camera's orientation apart from the pixels; a converted copy that drops
-    // that tag would show the photo on its side, so apply it to the pixels.
-    reader.setAutoTransform(true);
     check_dimensions(file.fileName(), reader.size());
     const bool jpeg = reader.format() == "jpeg"; // asked before reading: the reader forgets it
     const QImage image = reader.read();
@@ -138,6 +139,18 @@ QString source_format(QFile& file) {
     if (!extension.isEmpty())
         return ImageConverter::_normalize_format(extension);
     return ImageConverter::_normalize_format(QString::fromLatin1(QImageReader::imageFormat(&file)));
+}
+
+// Qt reads JPEG and WebP through plugins; without the plugin a good file would only look
+// unreadable, so say what is missing instead.
+void require_plugins(const QString& input, const QString& source, const QString& output,
+                     const QString& target) {
+    const QString missing = QStringLiteral("Qt's image plugin for %1 is not installed");
+    if (!QImageReader::supportedImageFormats().contains(source.toLatin1()))
+        fail_io(input, missing.arg(source.toUpper()));
+    const QString written = target == QLatin1String("ico") ? QStringLiteral("png") : target;
+    if (!QImageWriter::supportedImageFormats().contains(written.toLatin1()))
+        fail_io(output, missing.arg(written.toUpper()));
 }
 
 QString format_title(const QString& format) {
@@ -312,6 +325,8 @@ ImageInfo ImageConverter::read_image_info(const QString& path) {
     check_dimensions(path, size);
     if (!size.isValid())
         size = decode(file).size(); // a decoder that does not tell its size beforehand
+    else if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose(); // the size the converted picture will have
 
     ImageInfo info;
     info.width = size.width();
@@ -333,6 +348,7 @@ QString ImageConverter::convert(const QString& input_path, const QString& output
         throw UnsupportedConversionError(
             QStringLiteral("Conversion from %1 to %2 is not supported.")
                 .arg(format_title(source), target.toUpper()));
+    require_plugins(input_path, source, output_path, target);
     write_target(output_path, decode(input), target);
     return output_path;
 }
