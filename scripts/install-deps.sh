@@ -28,8 +28,10 @@ fi
 
 if [[ $(id -u) -eq 0 ]]; then
     sudo=()
-else
+elif command -v sudo >/dev/null 2>&1; then
     sudo=(sudo)
+else
+    sudo=(false)
 fi
 
 missing=()
@@ -38,14 +40,25 @@ for p in "${packages[@]}"; do
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
+    if [[ "${sudo[*]}" == false ]]; then
+        echo "Missing packages, and no sudo to install them. As root, run:"
+        echo "  apt-get update && apt-get install ${missing[*]}"
+        exit 1
+    fi
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    # Through env: sudo drops the caller's environment.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The tests check that number parsing and formatting ignore a French system locale.
 if ! locale -a 2>/dev/null | grep -qiE '^fr_FR\.utf-?8$'; then
     echo "Generating the fr_FR.UTF-8 locale"
+    if [[ "${sudo[*]}" == false ]]; then
+        echo "No sudo to generate it. As root, enable fr_FR.UTF-8 in /etc/locale.gen and run locale-gen."
+        exit 1
+    fi
     if grep -qE '^# *fr_FR\.UTF-8 UTF-8' /etc/locale.gen; then
         "${sudo[@]}" sed -i -E 's/^# *(fr_FR\.UTF-8 UTF-8)/\1/' /etc/locale.gen
     else

@@ -51,6 +51,14 @@ QString describe(const MediaInfo& info) {
         .arg(stream_bitrate(info.video_stream), stream_bitrate(info.audio_stream));
 }
 
+// Probes path with the given program; returns the record and what the probe printed.
+std::pair<std::optional<MediaInfo>, QString> probe_printing(const QString& program,
+                                                            const QString& path) {
+    StdoutCapture output;
+    std::optional<MediaInfo> info = VideoAnalyzer(program).analyze_video(path);
+    return {info, output.take()};
+}
+
 QString parse_and_describe(const QByteArray& document) {
     try {
         return describe(VideoAnalyzer::_parse_video_info(json::parse(document.toStdString()),
@@ -232,9 +240,7 @@ private slots:
         const QString clip = dir.filePath("clip.mp4");
         QFile(clip).open(QIODevice::WriteOnly);
 
-        std::optional<MediaInfo> info;
-        const QString output =
-            capture_standard_output([&] { info = VideoAnalyzer(program).analyze_video(clip); });
+        const auto [info, output] = probe_printing(program, clip);
         QVERIFY(!info);
         QCOMPARE(output.count('\n'), 1);
         if (whole_line)
@@ -251,9 +257,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("These are not the frames you are looking for.\n");
         file.close();
-        std::optional<MediaInfo> info;
-        const QString output =
-            capture_standard_output([&] { info = VideoAnalyzer().analyze_video(path); });
+        const auto [info, output] = probe_printing("ffprobe", path);
         QVERIFY(!info);
         QCOMPARE(output, QString("Échec de l'analyse FFprobe (1): "
                                  "Code de retour non nul de ffprobe.\n"));
@@ -265,9 +269,7 @@ private slots:
         const QString program =
             write_fake_program(dir.path(), "ffprobe", "touch '" + marker + "'; echo '{}'");
         const QString missing = dir.filePath("gone.mp4");
-        std::optional<MediaInfo> info;
-        const QString output =
-            capture_standard_output([&] { info = VideoAnalyzer(program).analyze_video(missing); });
+        const auto [info, output] = probe_printing(program, missing);
         QVERIFY(!info);
         QCOMPARE(output, "Fichier introuvable pour l'analyse: " + missing + "\n");
         QVERIFY(!QFile::exists(marker));

@@ -1,21 +1,34 @@
 #include "stdout_capture.h"
 
-#include <QTemporaryFile>
-
+#include <QFile>
 #include <cstdio>
 #include <unistd.h>
 
-QString capture_standard_output(const std::function<void()>& action) {
-    QTemporaryFile file;
-    if (!file.open())
-        return QStringLiteral("(standard output could not be captured)");
+StdoutCapture::StdoutCapture() {
+    if (!file_.open())
+        qFatal("cannot create a file for standard output");
     std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(file.handle(), STDOUT_FILENO);
-    action();
+    saved_fd_ = dup(STDOUT_FILENO);
+    dup2(static_cast<int>(file_.handle()), STDOUT_FILENO);
+}
+
+StdoutCapture::~StdoutCapture() {
+    restore();
+}
+
+void StdoutCapture::restore() {
+    if (saved_fd_ < 0)
+        return;
     std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromUtf8(file.readAll());
+    dup2(saved_fd_, STDOUT_FILENO);
+    close(saved_fd_);
+    saved_fd_ = -1;
+}
+
+QString StdoutCapture::take() {
+    restore();
+    QFile reader(file_.fileName());
+    if (!reader.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(reader.readAll());
 }

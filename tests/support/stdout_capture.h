@@ -1,10 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryFile>
 
-#include <functional>
+// Collects what the process writes on its standard output (file descriptor 1, so print_diagnostic
+// and printf alike) until take() or destruction gives the output back. QtTest reports on
+// standard output too, so take the text before checking anything.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
 
-// Runs `action` with the process's standard output (file descriptor 1) sent to a temporary file
-// and returns what was written meanwhile, for checking diagnostic lines. QtTest's own messages
-// must not be written during the action: check results after it.
-QString capture_standard_output(const std::function<void()>& action);
+    // Ends the capture and returns what was written, decoded as UTF-8.
+    QString take();
+
+private:
+    void restore();
+
+    QTemporaryFile file_;
+    int saved_fd_ = -1;
+};
