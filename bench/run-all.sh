@@ -1,10 +1,11 @@
-#!/bin/sh
-# Runs every benchmark built in the given build folder (default: build) and fails when one does.
-set -eu
+#!/usr/bin/env bash
+# Runs every built benchmark executable of a build tree, one after another.
+# Usage: bench/run-all.sh [build-dir]
+set -euo pipefail
 build=${1:-build}
 status=0
 for bench in "$build"/bench/bench_*; do
-    [ -f "$bench" ] && [ -x "$bench" ] || continue
+    [[ -x "$bench" && -f "$bench" ]] || continue
     echo "== $(basename "$bench")"
     "$bench" || status=1
 done

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
     nlohmann-json3-dev libpci-dev pci.ids
     ffmpeg fonts-inter
+    locales
     xvfb xauth
 )
 for arg in "$@"; do
@@ -25,18 +26,43 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     exit 1
 fi
 
+if [[ $(id -u) -eq 0 ]]; then
+    sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+else
+    sudo=(false)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-echo "Installing: ${missing[*]}"
-if [[ $(id -u) -eq 0 ]]; then
-    sudo=()
-else
-    sudo=(sudo)
+if [[ ${#missing[@]} -gt 0 ]]; then
+    if [[ "${sudo[*]}" == false ]]; then
+        echo "Missing packages, and no sudo to install them. As root, run:"
+        echo "  apt-get update && apt-get install ${missing[*]}"
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update
+    # Through env: sudo drops the caller's environment.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+
+# The tests check that number parsing and formatting ignore a French system locale.
+if ! locale -a 2>/dev/null | grep -qiE '^fr_FR\.utf-?8$'; then
+    echo "Generating the fr_FR.UTF-8 locale"
+    if [[ "${sudo[*]}" == false ]]; then
+        echo "No sudo to generate it. As root, enable fr_FR.UTF-8 in /etc/locale.gen and run locale-gen."
+        exit 1
+    fi
+    if grep -qE '^# *fr_FR\.UTF-8 UTF-8' /etc/locale.gen; then
+        "${sudo[@]}" sed -i -E 's/^# *(fr_FR\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+    else
+        echo 'fr_FR.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${sudo[@]}" locale-gen
+fi

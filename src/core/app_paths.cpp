@@ -1,0 +1,43 @@
+#include "core/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// True when path is a writable folder, or does not exist yet and its nearest existing ancestor
+// is one (so that it can be created).
+bool can_write_into(const QString& path) {
+    QFileInfo entry(QDir::cleanPath(QDir(path).absolutePath()));
+    while (!entry.exists()) {
+        const QString parent = entry.absolutePath();
+        if (parent == entry.absoluteFilePath())
+            return false;
+        entry = QFileInfo(parent);
+    }
+    return entry.isDir() && entry.isWritable();
+}
+
+} // namespace
+
+QString resource_root(const QString& executable_dir, const QString& data_subdir) {
+    const QDir bin(executable_dir);
+    if (bin.dirName() == QLatin1String("bin")) {
+        const QString data_dir =
+            QDir::isAbsolutePath(data_subdir)
+                ? data_subdir
+                : QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../") + data_subdir));
+        if (QFileInfo(QDir(data_dir).filePath(QStringLiteral("resources"))).isDir())
+            return data_dir;
+    }
+    return executable_dir;
+}
+
+QString error_log_directory(const QString& app_path) {
+    const QString beside_resources = QDir(app_path).filePath(QStringLiteral("logs"));
+    if (can_write_into(beside_resources))
+        return beside_resources;
+    const QString user_data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(user_data).filePath(QStringLiteral("vantorq-video-converter/logs"));
+}

@@ -1,0 +1,159 @@
+#include "core/settings.h"
+
+#include "core/diagnostics.h"
+#include "core/platform/paths_platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+using Json = SettingsManager::Json;
+
+const Json SettingsManager::DEFAULT_SETTINGS = {
+    {"language", "auto"},
+    {"theme", "dark"},
+    {"last_output_folder", ""},
+    {"last_format", "mp4"},
+    {"last_video_codec", "h264"},
+    {"last_audio_codec", "aac"},
+    {"last_quality_preset", "balanced"},
+    {"use_gpu", true},
+    {"window_width", 1000},
+    {"window_height", 700},
+    {"advanced_settings",
+     {{"video_bitrate", 2500},
+      {"audio_bitrate", 192},
+      {"resolution", "auto"},
+      {"frame_rate", "auto"}}},
+};
+
+namespace {
+
+const QString LOAD_ERROR = QStringLiteral("Erreur lors du chargement des paramètres: ");
+const QString SAVE_ERROR = QStringLiteral("Erreur lors de la sauvegarde des paramètres: ");
+
+// Deeper documents are refused: copying, merging and writing a tree recurse once per level, and
+// no settings file nests more than a few levels.
+constexpr int MAX_NESTING = 256;
+
+} // namespace
+
+SettingsManager::SettingsManager()
+    : settings_dir(_get_settings_directory()),
+      settings_file(QDir(settings_dir).filePath(QStringLiteral("settings.json"))),
+      settings(_load_settings()) {}
+
+QString SettingsManager::_get_settings_directory() {
+    const QString dir = platform_settings_directory();
+    // A folder that cannot be created shows up at the first save, which reports it.
+    QDir().mkpath(dir);
+    return dir;
+}
+
+Json SettingsManager::_load_settings() const {
+    QFile file(settings_file);
+    if (!file.exists())
+        return DEFAULT_SETTINGS;
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        return _parse_settings(file.readAll());
+    } catch (const std::exception& error) {
+        print_diagnostic(LOAD_ERROR + QString::fromUtf8(error.what()));
+        return DEFAULT_SETTINGS;
+    }
+}
+
+Json SettingsManager::_parse_settings(const QByteArray& bytes) {
+    // The JSON library would skip a byte-order mark silently; the file format has none.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        throw std::runtime_error("le fichier commence par une marque d'ordre des octets (BOM)");
+    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > MAX_NESTING)
+            throw std::runtime_error("document imbriqué trop profondément");
+        return true;
+    };
+    const Json document = Json::parse(bytes.begin(), bytes.end(), limit_depth);
+    if (!document.is_object())
+        throw std::runtime_error("le document n'est pas un objet JSON");
+    Json tree = DEFAULT_SETTINGS;
+    _merge_dicts(tree, document);
+    return tree;
+}
+
+void SettingsManager::_merge_dicts(Json& base, const Json& override) {
+    for (const auto& [key, value] : override.items()) {
+        auto existing = base.find(key);
+        if (existing != base.end() && existing->is_object() && value.is_object())
+            _merge_dicts(*existing, value);
+        else
+            base[key] = value;
+    }
+}
+
+QByteArray SettingsManager::_serialize_settings(const Json& tree) {
+    // Strings from the file were checked when it was read; replacing keeps a save from failing
+    // on a caller's malformed text.
+    const std::string text = tree.dump(4, ' ', false, Json::error_handler_t::replace);
+    QByteArray bytes = QByteArray::fromStdString(text);
+#ifdef Q_OS_WIN
+    // JSON escapes every line feed inside a string, so each one left is a line end.
+    bytes.replace("\n", "\r\n");
+#endif
+    return bytes;
+}
+
+Json SettingsManager::get(const QString& key, const Json& default_value) const {
+    const Json* current = &settings;
+    for (const QString& segment : key.split(QLatin1Char('.'))) {
+        if (!current->is_object())
+            return default_value;
+        const auto member = current->find(segment.toStdString());
+        if (member == current->end())
+            return default_value;
+        current = &*member;
+    }
+    return current->is_null() ? default_value : *current;
+}
+
+void SettingsManager::set(const QString& key, const Json& value) {
+    const QStringList segments = key.split(QLatin1Char('.'));
+    Json* current = &settings;
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        const std::string segment = segments[i].toStdString();
+        if (!current->contains(segment))
+            (*current)[segment] = Json::object();
+        current = &(*current)[segment];
+        // A text or number on the way has no member to hold the value; overwriting it would
+        // lose the user's data, so the change is refused.
+        if (!current->is_object()) {
+            print_diagnostic(
+                SAVE_ERROR +
+                QStringLiteral("« %1 » ne désigne pas une valeur dans un objet").arg(key));
+            return;
+        }
+    }
+    (*current)[segments.last().toStdString()] = value;
+    save();
+}
+
+void SettingsManager::save() {
+    // The new file is written beside the old one and renamed over it, so that a kill or a full
+    // disk during the write leaves the previous file whole. Unbuffered, because a buffered
+    // QSaveFile commits a short write (a full disk) as if it were complete.
+    QSaveFile file(settings_file);
+    const QByteArray bytes = _serialize_settings(settings);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return print_diagnostic(SAVE_ERROR + file.errorString());
+    if (file.write(bytes) != bytes.size())
+        return print_diagnostic(SAVE_ERROR +
+                                QStringLiteral("écriture incomplète (disque plein ?)"));
+    if (!file.commit())
+        print_diagnostic(SAVE_ERROR + file.errorString());
+}
+
+void SettingsManager::reset_to_defaults() {
+    settings = DEFAULT_SETTINGS;
+    save();
+}

@@ -1,0 +1,175 @@
+#include "utils/translations.h"
+
+#include <QLocale>
+
+namespace {
+
+struct Text {
+    const char* key;
+    const char* english;
+    const char* french;
+};
+
+// One row per key, so that both languages always hold the same keys.
+const Text TEXTS[] = {
+    {"app_title", "Vantorq Video Converter", "Vantorq Video Converter"},
+    {"input_file", "Input file", "Fichier d'entrée"},
+    {"conversion_mode", "Conversion mode", "Type de conversion"},
+    {"file_info", "File information", "Informations du fichier"},
+    {"duration", "Duration", "Durée"},
+    {"dimensions", "Dimensions", "Dimensions"},
+    {"current_codec", "Current codec", "Codec actuel"},
+    {"current_bitrate", "Current bitrate", "Débit actuel"},
+    {"original_size", "Original size", "Taille originale"},
+    {"estimated_size", "Estimated size", "Taille estimée"},
+    {"source_format", "Source format", "Format source"},
+    {"quality_preset", "Quality preset", "Préréglage de qualité"},
+    {"advanced_settings", "Advanced settings", "Paramètres avancés"},
+    {"output_format", "Output format", "Format de sortie"},
+    {"video_codec", "Video codec", "Codec vidéo"},
+    {"audio_codec", "Audio codec", "Codec audio"},
+    {"resolution", "Resolution", "Résolution"},
+    {"video_bitrate", "Video bitrate (kbps)", "Débit vidéo (kbps)"},
+    {"audio_bitrate", "Audio bitrate (kbps)", "Débit audio (kbps)"},
+    {"frame_rate", "Frame rate", "Images/seconde"},
+    {"image_settings", "Image settings", "Paramètres image"},
+    {"image_output_format", "Image output format", "Format de sortie image"},
+    {"output_folder", "Output folder", "Dossier de sortie"},
+    {"theme", "Theme", "Thème"},
+    {"language", "Language", "Langue"},
+    {"progress", "Progress", "Progression"},
+    {"time_remaining", "Time remaining", "Temps restant"},
+    {"conversion_actions", "Conversion actions", "Actions de conversion"},
+    {"mode_video", "Video", "Vidéo"},
+    {"mode_image", "Image", "Image"},
+    {"high_quality", "High quality", "Qualité élevée"},
+    {"balanced", "Balanced", "Équilibrée"},
+    {"max_compression", "Maximum compression (reduced quality)",
+     "Compression maximale (qualité réduite)"},
+    {"ultra_compression", "Ultra light (very low quality)", "Ultra léger (qualité très réduite)"},
+    {"extreme_compression", "Extreme (minimal quality)", "Extrême (qualité minimale)"},
+    {"custom", "Custom", "Personnalisé"},
+    {"custom_resolution_option", "Custom resolution", "Résolution personnalisée"},
+    {"dark", "Dark", "Sombre"},
+    {"light", "Light", "Clair"},
+    {"image_format_jpg", "JPG", "JPG"},
+    {"image_format_png", "PNG", "PNG"},
+    {"image_format_ico", "ICO", "ICO"},
+    {"browse", "Browse", "Parcourir"},
+    {"start_conversion", "Start conversion", "Démarrer la conversion"},
+    {"stop", "Stop", "Arrêter"},
+    {"gpu_detected", "GPU detected", "GPU détecté"},
+    {"gpu_not_available", "GPU not available", "GPU non disponible"},
+    {"enabled", "Enabled", "Activé"},
+    {"disabled", "Disabled", "Désactivé"},
+    {"converting", "Converting...", "Conversion en cours..."},
+    {"select_file", "Select a file", "Sélectionner un fichier"},
+    {"select_video_file", "Select a video", "Sélectionner une vidéo"},
+    {"select_image_file", "Select an image", "Sélectionner une image"},
+    {"drop_video_prompt", "or drag and drop a video here", "ou glisser-déposer une vidéo ici"},
+    {"drop_image_prompt", "or drag and drop an image here", "ou glisser-déposer une image ici"},
+    {"select_input_file", "Please select an input file",
+     "Veuillez sélectionner un fichier d'entrée"},
+    {"select_image_input_file", "Please select an input image",
+     "Veuillez sélectionner une image d'entrée"},
+    {"quality_preset_hint",
+     "Ultra and Extreme presets drastically lower bitrate and resolution to minimize file size.",
+     "Les préréglages Ultra et Extrême réduisent fortement le débit et la résolution pour "
+     "minimiser la taille."},
+    {"image_output_hint", "Available formats will appear after selecting a file.",
+     "Les formats disponibles seront proposés après sélection du fichier."},
+    {"image_output_available", "Available formats: {formats}", "Formats disponibles : {formats}"},
+    {"video_file_filter",
+     "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.wmv *.flv *.m4v);;All Files (*.*)",
+     "Fichiers vidéo (*.mp4 *.mov *.avi *.mkv *.webm *.wmv *.flv *.m4v);;Tous les fichiers (*.*)"},
+    {"image_file_filter", "Image Files (*.jpg *.jpeg *.png *.webp *.ico);;All Files (*.*)",
+     "Fichiers image (*.jpg *.jpeg *.png *.webp *.ico);;Tous les fichiers (*.*)"},
+    {"error", "Error", "Erreur"},
+    {"success", "Success", "Succès"},
+    {"information", "Information", "Information"},
+    {"select_output_folder", "Please select an output folder",
+     "Veuillez sélectionner un dossier de sortie"},
+    {"file_not_found", "File not found", "Fichier introuvable"},
+    {"unsupported_video_input", "This video file is not supported.",
+     "Ce fichier vidéo n'est pas pris en charge."},
+    {"unsupported_image_input", "This image file is not supported.",
+     "Ce fichier image n'est pas pris en charge."},
+    {"image_metadata_error", "Unable to read image metadata.",
+     "Impossible de lire les métadonnées de l'image."},
+    {"image_conversion_not_available", "No compatible output format is available for this image.",
+     "Aucun format de sortie compatible pour cette image."},
+    {"unsupported_image_conversion", "This image conversion is not supported.",
+     "Cette conversion d'image n'est pas supportée."},
+    {"image_conversion_failed", "Image conversion failed: {message}",
+     "La conversion de l'image a échoué : {message}"},
+    {"image_conversion_complete", "Image converted successfully: {path}",
+     "Image convertie avec succès : {path}"},
+    {"conversion_complete", "Conversion completed successfully", "Conversion terminée avec succès"},
+    {"conversion_failed", "Conversion failed", "La conversion a échoué"},
+    {"cancel_confirmation", "Do you really want to cancel the conversion?",
+     "Voulez-vous vraiment annuler la conversion ?"},
+    {"gpu_disabled_for_codec",
+     "GPU acceleration is not available for this codec. Falling back to CPU.",
+     "L'accélération GPU n'est pas disponible pour ce codec. Utilisation du CPU."},
+    {"format_codec_adjusted_title", "Codec compatibility", "Compatibilité des codecs"},
+    {"format_codec_adjusted_message",
+     "The {format} container supports only certain codecs:\n{details}",
+     "Le format {format} supporte uniquement certains codecs :\n{details}"},
+    {"format_video_codec_adjusted", "Video codec set to {codec}", "Codec vidéo ajusté à {codec}"},
+    {"format_audio_codec_adjusted", "Audio codec set to {codec}", "Codec audio ajusté à {codec}"},
+    {"gpu_forced_off_for_codec",
+     "GPU acceleration was disabled because {codec} requires software encoding.",
+     "L'accélération GPU a été désactivée car {codec} nécessite un encodage logiciel."},
+};
+
+std::map<QString, TranslationManager::Catalogue> build_translations() {
+    std::map<QString, TranslationManager::Catalogue> tables;
+    for (const Text& text : TEXTS) {
+        tables[QStringLiteral("en")][QString::fromUtf8(text.key)] = QString::fromUtf8(text.english);
+        tables[QStringLiteral("fr")][QString::fromUtf8(text.key)] = QString::fromUtf8(text.french);
+    }
+    return tables;
+}
+
+bool is_supported(const QString& language) {
+    return language == QLatin1String("fr") || language == QLatin1String("en");
+}
+
+} // namespace
+
+const std::map<QString, TranslationManager::Catalogue> TranslationManager::TRANSLATIONS =
+    build_translations();
+
+TranslationManager::TranslationManager(const std::optional<QString>& language) {
+    const QString chosen = language ? *language : _detect_system_language();
+    // Codes are taken as written: "FR" or "auto" are not languages of the catalogue.
+    current_language_ = is_supported(chosen) ? chosen : QStringLiteral("en");
+}
+
+QString TranslationManager::get(const QString& key,
+                                const std::optional<QString>& default_value) const {
+    const Catalogue& catalogue = TRANSLATIONS.at(current_language_);
+    const auto text = catalogue.find(key);
+    if (text != catalogue.end())
+        return text->second;
+    return default_value && !default_value->isEmpty() ? *default_value : key;
+}
+
+void TranslationManager::set_language(const QString& language) {
+    if (is_supported(language))
+        current_language_ = language;
+}
+
+std::vector<std::pair<QString, QString>> TranslationManager::get_available_languages() {
+    return {{QStringLiteral("fr"), QStringLiteral("Français")},
+            {QStringLiteral("en"), QStringLiteral("English")}};
+}
+
+QString TranslationManager::_detect_system_language() {
+    return _language_for_locale(QLocale::system().name());
+}
+
+QString TranslationManager::_language_for_locale(const QString& locale_name) {
+    return locale_name.startsWith(QLatin1String("fr")) ? QStringLiteral("fr")
+                                                       : QStringLiteral("en");
+}
