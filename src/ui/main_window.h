@@ -87,6 +87,9 @@ public:
     std::optional<MediaInfo> video_info;
     std::optional<ImageInfo> image_info;
     QPointer<ConversionWorker> current_worker;
+    // Numbers the video runs: a report reaches the handlers only while its run is the latest
+    // one and the window is open (see main_window_run.cpp).
+    quint64 _run_serial = 0;
     const QString _initial_mode;
     bool _last_gpu_state;
 
@@ -196,6 +199,15 @@ public:
     void _on_format_changed(std::optional<int> index = std::nullopt);
     void _on_video_codec_changed(int index);
     bool _update_gpu_toggle_for_codec(const std::optional<QString>& video_codec);
+    // The codec-adjustment box: the container's name (shown in upper case) and the lines
+    // collected, in order.
+    void _show_codec_adjustment_box(const QString& container, const QStringList& lines);
+    // A codec id's display name in `table` (VIDEO_CODECS or AUDIO_CODECS); the id in upper case
+    // when the table has none.
+    static QString _codec_display_name(const VideoConverter::CodecTable& table,
+                                       const QString& codec_id);
+    // The output formats offered for a source image format (any case); empty when it has none.
+    static QStringList _image_outputs_for(const QString& source_format);
 
     // ---- Run control (main_window_run.cpp) --------------------------------------------------
     void _select_output_folder();
@@ -206,6 +218,10 @@ public:
     void _on_conversion_complete(bool success, const QString& message);
     void _on_conversion_error(const QString& error);
     void _reset_ui();
+
+    // After a start: brings the codec lists in line with what the controller chose and shows
+    // the codec-adjustment box when it changed something.
+    void _show_start_adjustments(const CompatibilityInfo& compatibility);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -224,4 +240,13 @@ private:
     QWidget* _info_page(const std::vector<std::pair<QString, QLabel*>>& rows);
     // The wheel guard on a combo box or spin box of the window.
     void _guard_wheel(QWidget* widget);
+
+    // Taking an input: the branches of each mode, and forgetting a rejected input.
+    void _take_image_input(const QString& path, const QString& extension);
+    void _take_video_input(const QString& path, const QString& extension);
+    void _forget_input();
+    // Checks or unchecks the GPU box without running its toggled handler.
+    void _set_gpu_checked_silently(bool checked);
+    // The GPU notice's name for a video codec: its display name, else the list's current text.
+    QString _gpu_codec_name(const QString& codec_id) const;
 };
