@@ -44,6 +44,9 @@ QLabel* centred_text_label(const QString& object_name, const QFont& font) {
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setFont(font);
+    // Expanding, so that the centred layout gives the text the zone's width instead of the
+    // narrow width a word-wrapped label asks for.
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
 

@@ -101,6 +101,8 @@ void MainWindow::_apply_theme() {
     if (!is_plain_theme_name(theme) || !QFileInfo(path).isFile()) {
         path = _resource(QStringLiteral("resources/styles/dark.qss"));
     }
+    // The sheets find their arrow and check images as "icons:name.svg".
+    QDir::setSearchPaths(QStringLiteral("icons"), {_resource(QStringLiteral("resources/icons"))});
     QString style_sheet;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -120,6 +122,12 @@ void MainWindow::_apply_global_font() {
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     QApplication::setFont(font);
+    // Until the event loop runs, Qt tells no existing widget about a new application font.
+    QEvent change(QEvent::ApplicationFontChange);
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        QCoreApplication::sendEvent(widget, &change);
+    }
 }
 
 // ---- Window size ---------------------------------------------------------------------------
