@@ -8,6 +8,7 @@
 #include "test_media.h"
 #include "ui/main_window.h"
 
+#include <QFile>
 #include <QMetaType>
 #include <QTemporaryDir>
 
@@ -60,10 +61,11 @@ exit 1)")
 }
 
 // One window under test. Its settings start from the defaults with English texts, then
-// `stored` may change them before the window is built.
+// `stored` may change them before the window is built. Its conversions run `ffmpeg`.
 struct WindowHarness {
     explicit WindowHarness(Adapter adapter = Adapter::None,
-                           const std::function<void(SettingsManager&)>& stored = {}) {
+                           const std::function<void(SettingsManager&)>& stored = {},
+                           const QString& ffmpeg = QStringLiteral("ffmpeg")) {
         settings.reset_to_defaults();
         settings.set(QStringLiteral("language"), "en");
         if (stored) {
@@ -71,6 +73,7 @@ struct WindowHarness {
         }
         MainWindowServices services;
         services.hardware_facilities = test_machine(adapter, dir.path());
+        services.ffmpeg_path = ffmpeg;
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         services.dialogs = std::move(scripted);
@@ -85,6 +88,11 @@ struct WindowHarness {
     // A remembered value as the settings store holds it now.
     SettingsManager::Json stored(const char* key) const {
         return settings.get(QString::fromLatin1(key));
+    }
+    // The error log's whole text; empty while nothing has been logged.
+    QString error_log() const {
+        QFile log(window->_log_file);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     QTemporaryDir dir; // the resource root (no resources: Qt's own look) and the fake programs
