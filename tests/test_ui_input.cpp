@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -336,6 +337,19 @@ private slots:
         QVERIFY(!window->combo_image_format->isEnabled());
         QCOMPARE(window->label_image_hint->text(), window.text("image_output_hint"));
         QVERIFY(!window->btn_convert->isEnabled());
+    }
+
+    void a_short_page_takes_only_its_own_height() {
+        WindowHarness window(Adapter::None, [](SettingsManager& settings) {
+            settings.set(QStringLiteral("conversion_mode"), "image");
+        });
+        window->show();
+        window->_on_file_dropped(path("photo.jpg"));
+        window->centralWidget()->layout()->activate();
+        QCoreApplication::processEvents();
+        // Neither the taller video page nor the column's spare height spreads the image pages.
+        QCOMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QVERIFY(window->info_stack->height() < window->info_stack->widget(0)->sizeHint().height());
     }
 
     // ---- Modes -------------------------------------------------------------------------------
