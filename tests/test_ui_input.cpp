@@ -54,11 +54,6 @@ QStringList item_ids(const QComboBox* combo) {
     return ids;
 }
 
-QString read_log(const WindowHarness& window) {
-    QFile log(window->_log_file);
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
 } // namespace
 
 class TestUiInput : public QObject {
@@ -148,7 +143,7 @@ private slots:
             QVERIFY(!window->combo_image_format->isEnabled());
             QCOMPARE(window->label_image_hint->text(), window.text("image_output_hint"));
         }
-        const QString logged = read_log(window);
+        const QString logged = window.error_log();
         if (log.isEmpty()) {
             QVERIFY(logged.isEmpty());
         } else {
