@@ -247,6 +247,6 @@ private:
     void _forget_input();
     // Checks or unchecks the GPU box without running its toggled handler.
     void _set_gpu_checked_silently(bool checked);
-    // The GPU notice's name for a video codec: its display name, else the list's current text.
-    QString _gpu_codec_name(const QString& codec_id) const;
+    // The GPU text for a video codec, named by its display name, else by the list's current text.
+    QString _gpu_forced_off_text(const QString& codec_id) const;
 };

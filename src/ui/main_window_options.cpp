@@ -204,9 +204,10 @@ QString MainWindow::_codec_display_name(const VideoConverter::CodecTable& table,
     return name_in(table, codec_id).value_or(codec_id.toUpper());
 }
 
-QString MainWindow::_gpu_codec_name(const QString& codec_id) const {
-    return name_in(VideoConverter::VIDEO_CODECS, codec_id)
-        .value_or(combo_video_codec->currentText());
+QString MainWindow::_gpu_forced_off_text(const QString& codec_id) const {
+    const QString name =
+        name_in(VideoConverter::VIDEO_CODECS, codec_id).value_or(combo_video_codec->currentText());
+    return tr(QStringLiteral("gpu_forced_off_for_codec")).replace(QStringLiteral("{codec}"), name);
 }
 
 void MainWindow::_show_codec_adjustment_box(const QString& container, const QStringList& lines) {
@@ -226,29 +227,27 @@ void MainWindow::_on_format_changed(std::optional<int> /*index*/) {
     const ContainerRules rules = VideoConverter::get_container_compatibility(format);
     const bool force_defaults = rules.force_defaults.value_or(false);
     QStringList lines;
-
-    // A new video codec has already been through _on_video_codec_changed (and its GPU notice)
-    // when this returns.
-    const auto [video_changed, video_codec] = _apply_codec_constraints(
-        combo_video_codec, rules.video_codecs, rules.default_video, force_defaults);
-    if (video_changed && non_empty(video_codec)) {
-        lines << tr(QStringLiteral("format_video_codec_adjusted"))
-                     .replace(QStringLiteral("{codec}"),
-                              _codec_display_name(VideoConverter::VIDEO_CODECS, *video_codec));
-    }
-    const auto [audio_changed, audio_codec] = _apply_codec_constraints(
-        combo_audio_codec, rules.audio_codecs, rules.default_audio, force_defaults);
-    if (audio_changed && non_empty(audio_codec)) {
-        lines << tr(QStringLiteral("format_audio_codec_adjusted"))
-                     .replace(QStringLiteral("{codec}"),
-                              _codec_display_name(VideoConverter::AUDIO_CODECS, *audio_codec));
-    }
+    // Restricts one codec list and collects its line when the selection changed. A new video
+    // codec has already been through _on_video_codec_changed (and its GPU notice) by then.
+    const auto constrain = [&](QComboBox* combo, const std::optional<QStringList>& allowed,
+                               const std::optional<QString>& default_codec,
+                               const VideoConverter::CodecTable& table, const char* line_key) {
+        const auto [changed, codec] =
+            _apply_codec_constraints(combo, allowed, default_codec, force_defaults);
+        if (changed && non_empty(codec)) {
+            lines << tr(QString::fromLatin1(line_key))
+                         .replace(QStringLiteral("{codec}"), _codec_display_name(table, *codec));
+        }
+    };
+    constrain(combo_video_codec, rules.video_codecs, rules.default_video,
+              VideoConverter::VIDEO_CODECS, "format_video_codec_adjusted");
+    constrain(combo_audio_codec, rules.audio_codecs, rules.default_audio,
+              VideoConverter::AUDIO_CODECS, "format_audio_codec_adjusted");
 
     // Only a transition made here, with the video codec left as it was, adds the GPU line.
     const std::optional<QString> current_video = current_id(combo_video_codec);
     if (_update_gpu_toggle_for_codec(current_video) && _format_change_feedback_enabled) {
-        lines << tr(QStringLiteral("gpu_forced_off_for_codec"))
-                     .replace(QStringLiteral("{codec}"), _gpu_codec_name(*current_video));
+        lines << _gpu_forced_off_text(*current_video);
     }
     if (!lines.isEmpty() && _format_change_feedback_enabled) {
         _show_codec_adjustment_box(format, lines);
@@ -267,8 +266,7 @@ void MainWindow::_on_video_codec_changed(int index) {
     }
     const QString named = non_empty(codec).value_or(combo_video_codec->currentData().toString());
     dialogs->information(this, tr(QStringLiteral("format_codec_adjusted_title")),
-                         tr(QStringLiteral("gpu_forced_off_for_codec"))
-                             .replace(QStringLiteral("{codec}"), _gpu_codec_name(named)));
+                         _gpu_forced_off_text(named));
 }
 
 void MainWindow::_set_gpu_checked_silently(bool checked) {
