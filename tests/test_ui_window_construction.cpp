@@ -465,6 +465,24 @@ private slots:
         QCOMPARE(window->check_use_gpu->text(), QStringLiteral("GPU detected (Enabled)"));
     }
 
+    // A short page of a stack keeps its own height instead of the tallest page's.
+    void stacks_take_the_current_page_height() {
+        World world;
+        world.install_resource(QStringLiteral("styles/dark.qss"));
+        const auto window = world.window();
+        window->info_group->show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const int video_info_height = window->info_stack->height();
+        const int video_page_height = window->mode_stack->height();
+        window->info_stack->setCurrentIndex(1);
+        window->mode_stack->setCurrentIndex(1);
+        QTRY_VERIFY(window->info_stack->height() < video_info_height * 2 / 3);
+        QTRY_VERIFY(window->mode_stack->height() < video_page_height / 2);
+        window->info_stack->setCurrentIndex(0);
+        QTRY_COMPARE(window->info_stack->height(), video_info_height);
+    }
+
     void icons_come_from_the_resource_root_data() {
         QTest::addColumn<bool>("installed");
         QTest::newRow("installed") << true;
