@@ -8,12 +8,7 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
                           const ProcessOptions& options) {
     ProcessResult result;
     QProcess process;
-    process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
-                                                         : QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    platform::prepare_child(process, options.hide_console);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
+    if (!start_process(process, program, arguments, options)) {
         result.error_description = process.errorString();
         return result;
     }
@@ -27,10 +22,21 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
     result.crashed = !result.timed_out && process.exitStatus() == QProcess::CrashExit;
     result.exit_code = process.exitCode();
     result.standard_output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.standard_error = QString::fromLocal8Bit(process.readAllStandardError());
+    if (!options.merge_channels)
+        result.standard_error = QString::fromLocal8Bit(process.readAllStandardError());
     if (result.crashed)
         result.error_description = process.errorString();
     return result;
+}
+
+bool start_process(QProcess& process, const QString& program, const QStringList& arguments,
+                   const ProcessOptions& options) {
+    process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
+                                                         : QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    platform::prepare_child(process, options.hide_console);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    return process.waitForStarted(-1);
 }
 
 QStringList split_lines(const QString& text) {

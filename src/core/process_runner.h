@@ -28,6 +28,14 @@ struct ProcessResult {
 ProcessResult run_process(const QString& program, const QStringList& arguments,
                           const ProcessOptions& options = {});
 
+class QProcess;
+
+// Starts a child the way run_process does (channels as asked, standard input from the null
+// device, platform preparation) for a caller that reads its output as it comes. Returns false
+// when it cannot start; process.errorString() then holds the launcher's words.
+bool start_process(QProcess& process, const QString& program, const QStringList& arguments,
+                   const ProcessOptions& options);
+
 // Splits text at LF, CR and CR LF alike; a final line without an end is kept, an empty tail is
 // not.
 QStringList split_lines(const QString& text);

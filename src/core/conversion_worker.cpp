@@ -1,0 +1,310 @@
+#include "core/conversion_worker.h"
+
+#include "core/platform/process_platform.h"
+#include "core/process_runner.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString CANCELLED_MESSAGE = QStringLiteral("Conversion annulée");
+
+// How often the reading loop wakes up to look at the stop flag while ffmpeg is silent, and how
+// long a child that was asked to end may take to finish its file before it is killed.
+constexpr int POLL_INTERVAL_MS = 100;
+constexpr int EXIT_GRACE_MS = 5000;
+
+// A line may carry a number only when it is a plain decimal (or "N/A", "inf" and the like,
+// which give nothing).
+std::optional<double> finite_number(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString value_after_equals(const QString& line) {
+    return line.mid(line.indexOf(u'=') + 1).trimmed();
+}
+
+double clock_seconds(const QRegularExpressionMatch& match) {
+    return match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 +
+           match.captured(3).toDouble();
+}
+
+QString without_trailing_space(const QString& line) {
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return line.left(end);
+}
+
+// H.264 and H.265 in 4:2:0 refuse odd frame sizes ("720x405" is one the window offers); one
+// pixel less keeps the picture and lets every encoder open.
+QString even_frame_size(const QString& resolution) {
+    static const QRegularExpression size(QStringLiteral(R"(^(\d+)x(\d+)$)"));
+    const QRegularExpressionMatch match = size.match(resolution);
+    if (!match.hasMatch())
+        return resolution;
+    const auto even = [](const QString& digits) {
+        const qint64 value = digits.toLongLong();
+        return QString::number(std::max<qint64>(value - value % 2, 2));
+    };
+    return even(match.captured(1)) + u'x' + even(match.captured(2));
+}
+
+bool is_present(const std::optional<QString>& option) {
+    return option && !option->isEmpty() && *option != QStringLiteral("auto");
+}
+
+} // namespace
+
+ConversionWorker::ConversionWorker(const QString& input_file, const QString& output_file,
+                                   const ConversionParams& conversion_params,
+                                   const QString& ffmpeg_path, QObject* parent)
+    : QThread(parent), input_file(input_file), output_file(output_file),
+      conversion_params(conversion_params), ffmpeg_path(ffmpeg_path) {}
+
+ConversionWorker::~ConversionWorker() {
+    // Destroying a running QThread aborts the program; end the run instead.
+    if (isRunning()) {
+        stop();
+        wait();
+    }
+}
+
+void ConversionWorker::stop() {
+    std::lock_guard lock(_child_mutex);
+    should_stop = true;
+    platform::terminate_child(_child_pid);
+}
+
+QStringList ConversionWorker::_build_ffmpeg_command() const {
+    const ConversionParams& p = conversion_params;
+    const QString encoder = p.encoder.value_or(QStringLiteral("libx264"));
+    QStringList command{ffmpeg_path, QStringLiteral("-y")};
+    if (p.use_gpu.value_or(false)) {
+        if (encoder.contains(QStringLiteral("nvenc")))
+            command << QStringLiteral("-hwaccel") << QStringLiteral("cuda");
+        else if (encoder.contains(QStringLiteral("qsv")))
+            command << QStringLiteral("-hwaccel") << QStringLiteral("qsv");
+        else if (encoder.contains(QStringLiteral("amf")))
+            command << QStringLiteral("-hwaccel") << QStringLiteral("dxva2");
+    }
+    command << QStringLiteral("-i") << ffmpeg_file_argument(input_file);
+    command << QStringLiteral("-c:v") << encoder;
+    if (p.video_bitrate.value_or(0) != 0)
+        command << QStringLiteral("-b:v") << QString::number(*p.video_bitrate) + u'k';
+    if (is_present(p.resolution))
+        command << QStringLiteral("-s") << even_frame_size(*p.resolution);
+    if (is_present(p.frame_rate))
+        command << QStringLiteral("-r") << *p.frame_rate;
+    command << QStringLiteral("-c:a") << p.audio_codec.value_or(QStringLiteral("aac"));
+    if (p.audio_bitrate.value_or(0) != 0)
+        command << QStringLiteral("-b:a") << QString::number(*p.audio_bitrate) + u'k';
+    if (p.encoder && p.encoder->contains(QStringLiteral("libx264")))
+        command << QStringLiteral("-preset") << p.preset.value_or(QStringLiteral("medium"));
+    if (p.threads.value_or(0) > 0)
+        command << QStringLiteral("-threads") << QString::number(*p.threads);
+    command << QStringLiteral("-progress") << QStringLiteral("pipe:1");
+    command << ffmpeg_file_argument(output_file);
+    return command;
+}
+
+std::optional<ProgressReport> ConversionWorker::_parse_progress(const QString& raw_line,
+                                                                double total_duration) {
+    static const QRegularExpression clock(QStringLiteral(R"(^(\d+):(\d+):(\d+(?:\.\d+)?))"));
+    static const QRegularExpression stats_time(QStringLiteral(R"(time=(\d+):(\d+):(\d+\.\d+))"));
+
+    const QString line = raw_line.trimmed();
+    if (line.isEmpty())
+        return std::nullopt;
+    std::optional<double> current;
+    if (line.startsWith(QStringLiteral("speed="))) {
+        const QString speed = value_after_equals(line);
+        if (speed.isEmpty() || speed.compare(QStringLiteral("N/A"), Qt::CaseInsensitive) == 0)
+            _last_speed = QStringLiteral("N/A");
+        else
+            _last_speed = speed.endsWith(u'x') ? speed : speed + u'x';
+        return std::nullopt;
+    }
+    if (line.startsWith(QStringLiteral("progress=end"))) {
+        // ffmpeg's own word that the output is complete: the only report that may say 100.
+        return _build_progress_info(total_duration, total_duration);
+    }
+    if (line.startsWith(QStringLiteral("out_time_ms=")) ||
+        line.startsWith(QStringLiteral("out_time_us="))) {
+        // Despite its name, ffmpeg writes out_time_ms in microseconds, like out_time_us.
+        const std::optional<double> micros = finite_number(value_after_equals(line));
+        if (micros)
+            current = *micros / 1e6;
+    } else if (line.startsWith(QStringLiteral("out_time="))) {
+        const QRegularExpressionMatch match = clock.match(value_after_equals(line));
+        if (match.hasMatch())
+            current = clock_seconds(match);
+    } else {
+        const QRegularExpressionMatch match = stats_time.match(line);
+        if (match.hasMatch())
+            current = clock_seconds(match);
+    }
+    if (!current)
+        return std::nullopt;
+    ProgressReport report = _build_progress_info(*current, total_duration);
+    // ffmpeg's clock can pass the probed duration before the file is finished (audio padding,
+    // a changed frame rate); 100 stays for the end of the run.
+    report.percent = std::min(report.percent, 99);
+    return report;
+}
+
+ProgressReport ConversionWorker::_build_progress_info(double current_time,
+                                                      double total_duration) const {
+    ProgressReport report;
+    report.speed = _last_speed;
+    if (total_duration > 0) {
+        const double percent = std::trunc(current_time / total_duration * 100);
+        constexpr double lowest = std::numeric_limits<int>::min();
+        report.percent = static_cast<int>(std::clamp(percent, lowest, 100.0));
+        report.time_remaining = _format_time(std::max(total_duration - current_time, 0.0));
+    } else {
+        report.percent = 0;
+        report.time_remaining = QStringLiteral("Calcul...");
+    }
+    return report;
+}
+
+QString ConversionWorker::_format_time(double seconds) {
+    // Beyond a century nothing shown changes; the bound keeps the conversion to integer defined.
+    constexpr double longest = 100.0 * 365 * 24 * 3600;
+    const auto whole = static_cast<qint64>(std::clamp(seconds, 0.0, longest));
+    const qint64 hours = whole / 3600;
+    const qint64 minutes = whole % 3600 / 60;
+    const qint64 secs = whole % 60;
+    if (hours > 0)
+        return QStringLiteral("%1h %2m").arg(hours).arg(minutes);
+    if (minutes > 0)
+        return QStringLiteral("%1m %2s").arg(minutes).arg(secs);
+    return QStringLiteral("%1s").arg(secs);
+}
+
+QString ConversionWorker::_build_error_message(const QString& base_message) const {
+    if (_recent_output.empty())
+        return base_message;
+    QStringList lines(_recent_output.begin(), _recent_output.end());
+    return base_message + QStringLiteral("\nDernières lignes de sortie :\n") + lines.join(u'\n');
+}
+
+void ConversionWorker::run() {
+    QString failure;
+    switch (_run_child(failure)) {
+    case Outcome::Finished:
+        emit conversion_complete(true, output_file);
+        break;
+    case Outcome::Cancelled:
+        emit conversion_complete(false, CANCELLED_MESSAGE);
+        break;
+    case Outcome::Failed: {
+        const QString message = _build_error_message(failure);
+        emit error_occurred(message);
+        emit conversion_complete(false, message);
+        break;
+    }
+    }
+}
+
+ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
+    const double total_duration = conversion_params.duration.value_or(0.0);
+    _recent_output.clear();
+    QProcess process;
+    if (!_start_child(process)) {
+        failure = process.errorString();
+        return should_stop ? Outcome::Cancelled : Outcome::Failed;
+    }
+
+    QStringDecoder decoder(QStringDecoder::System);
+    LineSplitter splitter;
+    const auto handle = [&](const QStringList& lines) {
+        for (const QString& line : lines) {
+            if (should_stop)
+                return;
+            _handle_line(line, total_duration);
+        }
+    };
+    while (!should_stop) {
+        if (process.waitForReadyRead(POLL_INTERVAL_MS))
+            handle(splitter.feed(decoder(process.readAll())));
+        else if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    if (!should_stop)
+        handle(splitter.feed(decoder(process.readAll())) + splitter.finish());
+    if (should_stop)
+        _terminate_child();
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(EXIT_GRACE_MS)) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    {
+        std::lock_guard lock(_child_mutex);
+        _child_pid = 0;
+    }
+
+    if (should_stop)
+        return Outcome::Cancelled;
+    if (process.error() == QProcess::ReadError) {
+        failure = process.errorString();
+        return Outcome::Failed;
+    }
+    // A child ended by a signal reports minus the signal's number (-11 for a crash), so that it
+    // never reads as an ordinary exit status, nor as success.
+    const bool crashed = process.exitStatus() == QProcess::CrashExit;
+    const int status = crashed ? -process.exitCode() : process.exitCode();
+    if (!crashed && status == 0)
+        return Outcome::Finished;
+    failure = QStringLiteral("FFmpeg a retourné le code %1.").arg(status);
+    return Outcome::Failed;
+}
+
+bool ConversionWorker::_start_child(QProcess& process) {
+    std::lock_guard lock(_child_mutex);
+    if (should_stop)
+        return false; // stopped before it began: the output file is left untouched
+    QStringList command = _build_ffmpeg_command();
+    const QString program = command.takeFirst();
+    ProcessOptions options;
+    options.merge_channels = true;
+    options.hide_console = true;
+    if (!start_process(process, program, command, options))
+        return false;
+    _child_pid = process.processId();
+    return true;
+}
+
+void ConversionWorker::_terminate_child() {
+    std::lock_guard lock(_child_mutex);
+    platform::terminate_child(_child_pid);
+}
+
+void ConversionWorker::_handle_line(const QString& line, double total_duration) {
+    _remember(without_trailing_space(line));
+    if (const std::optional<ProgressReport> report = _parse_progress(line, total_duration))
+        _emit_progress(*report);
+}
+
+void ConversionWorker::_emit_progress(const ProgressReport& report) {
+    std::lock_guard lock(_child_mutex);
+    if (should_stop)
+        return;
+    emit progress_update(report.percent, report.time_remaining, report.speed);
+}
+
+void ConversionWorker::_remember(const QString& line) {
+    if (_recent_output.size() == RECENT_OUTPUT_CAPACITY)
+        _recent_output.pop_front();
+    _recent_output.push_back(line);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+// The options of one conversion, as the controller fills them. An absent field falls back to
+// the worker's default (see _build_ffmpeg_command).
+struct ConversionParams {
+    std::optional<QString> encoder;     // ffmpeg video encoder, e.g. "libx264", "h264_nvenc"
+    std::optional<QString> audio_codec; // ffmpeg audio encoder, e.g. "aac", "libopus"
+    std::optional<int> video_bitrate;   // kbps
+    std::optional<int> audio_bitrate;   // kbps
+    std::optional<QString> resolution;  // "auto" or "1280x720"
+    std::optional<QString> frame_rate;  // "auto" or frames per second
+    std::optional<bool> use_gpu;        // the encoder is a hardware encoder
+    std::optional<bool> gpu_requested;  // the user allowed the graphics processor (not read)
+    std::optional<int> threads;         // 0: let ffmpeg decide
+    std::optional<QString> preset;      // libx264 preset
+    std::optional<double> duration;     // input duration in seconds, 0 when unknown
+};
+
+struct ProgressReport {
+    int percent = 0;
+    QString time_remaining;
+    QString speed;
+};
+
+// Runs one ffmpeg conversion on a thread of its own and reports through its three signals:
+// any number of progress_update, then error_occurred on failure only, then exactly one
+// conversion_complete.
+class ConversionWorker : public QThread {
+    Q_OBJECT
+
+public:
+    static constexpr int RECENT_OUTPUT_CAPACITY = 50;
+
+    ConversionWorker(const QString& input_file, const QString& output_file,
+                     const ConversionParams& conversion_params,
+                     const QString& ffmpeg_path = QStringLiteral("ffmpeg"),
+                     QObject* parent = nullptr);
+    ~ConversionWorker() override;
+
+    // Asks the run to end: callable from any thread, at any time; returns at once. Once it has
+    // returned, no progress_update follows.
+    void stop();
+
+    QStringList _build_ffmpeg_command() const;
+    std::optional<ProgressReport> _parse_progress(const QString& line, double total_duration);
+    ProgressReport _build_progress_info(double current_time, double total_duration) const;
+    static QString _format_time(double seconds);
+    QString _build_error_message(const QString& base_message) const;
+
+    const QString input_file;
+    const QString output_file;
+    const ConversionParams conversion_params;
+    const QString ffmpeg_path;
+    std::atomic<bool> should_stop{false};
+
+signals:
+    void progress_update(int percent, const QString& time_remaining, const QString& speed);
+    void conversion_complete(bool success, const QString& message);
+    void error_occurred(const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    enum class Outcome { Finished, Cancelled, Failed };
+
+    Outcome _run_child(QString& failure);
+    bool _start_child(class QProcess& process);
+    void _terminate_child();
+    void _handle_line(const QString& line, double total_duration);
+    void _emit_progress(const ProgressReport& report);
+    void _remember(const QString& line);
+
+    // Guards the child's pid: starting the child, terminating it and emitting a progress report
+    // happen one at a time, so stop() sees either no child or a fully started one, and no
+    // report can slip out after stop() has returned.
+    std::mutex _child_mutex;
+    qint64 _child_pid = 0; // the running ffmpeg, 0 before it starts and after it has ended
+
+    QString _last_speed = QStringLiteral("N/A");
+    std::deque<QString> _recent_output;
+};

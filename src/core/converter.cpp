@@ -1,0 +1,222 @@
+#include "core/converter.h"
+
+#include "core/hardware.h"
+#include "core/process_runner.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The position of the dot that starts a file name's extension, or -1: the last dot, unless it
+// is the name's first or last character.
+qsizetype extension_dot(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && dot < name.size() - 1 ? dot : -1;
+}
+
+QStringList codec_ids(const VideoConverter::CodecTable& table) {
+    QStringList ids;
+    for (const auto& [id, name] : table)
+        ids << id;
+    return ids;
+}
+
+QString sanitized(const QString& requested, const std::optional<QStringList>& rule_codecs,
+                  const std::optional<QString>& rule_default,
+                  const VideoConverter::CodecTable& table) {
+    const QStringList allowed =
+        rule_codecs && !rule_codecs->isEmpty() ? *rule_codecs : codec_ids(table);
+    if (allowed.contains(requested))
+        return requested;
+    return rule_default && !rule_default->isEmpty() ? *rule_default : allowed.first();
+}
+
+QString audio_encoder(const QString& audio_codec) {
+    for (const auto& [codec, encoder] : VideoConverter::AUDIO_ENCODERS)
+        if (codec == audio_codec)
+            return encoder;
+    return audio_codec;
+}
+
+} // namespace
+
+const QStringList VideoConverter::SUPPORTED_FORMATS = {"mp4",  "mov", "avi", "mkv",
+                                                       "webm", "wmv", "flv", "m4v"};
+
+const VideoConverter::CodecTable VideoConverter::VIDEO_CODECS = {
+    {"h264", "H.264 (AVC)"},
+    {"h265", "H.265 (HEVC)"},
+    {"vp9", "VP9"},
+    {"mpeg4", "MPEG-4"},
+};
+
+const VideoConverter::CodecTable VideoConverter::AUDIO_CODECS = {
+    {"aac", "AAC"}, {"mp3", "MP3"}, {"opus", "Opus"}, {"vorbis", "Vorbis"}, {"ac3", "AC3"},
+};
+
+const std::vector<std::pair<QString, ContainerRules>> VideoConverter::CONTAINER_COMPATIBILITY = {
+    {"mp4",
+     {QStringList{"h264", "h265", "mpeg4"}, QStringList{"aac", "mp3", "ac3"}, "h264", "aac",
+      std::nullopt}},
+    {"mov",
+     {QStringList{"h264", "h265", "mpeg4"}, QStringList{"aac", "ac3"}, "h264", "aac",
+      std::nullopt}},
+    {"avi",
+     {QStringList{"mpeg4", "h264"}, QStringList{"mp3", "ac3"}, "mpeg4", "mp3", std::nullopt}},
+    {"mkv", {std::nullopt, std::nullopt, "h264", "aac", std::nullopt}},
+    {"webm", {QStringList{"vp9"}, QStringList{"opus", "vorbis"}, "vp9", "opus", true}},
+    {"m4v",
+     {QStringList{"h264", "h265", "mpeg4"}, QStringList{"aac", "ac3"}, "h264", "aac",
+      std::nullopt}},
+    {"flv", {QStringList{"h264", "mpeg4"}, QStringList{"aac", "mp3"}, "h264", "aac", std::nullopt}},
+    {"wmv",
+     {QStringList{"h264", "mpeg4"}, QStringList{"aac", "mp3", "ac3"}, "h264", "aac", std::nullopt}},
+};
+
+const std::vector<std::pair<QString, QString>> VideoConverter::RESOLUTIONS = {
+    {"auto", "Auto (Original)"},
+    {"3840x2160", "4K (2160p)"},
+    {"2560x1440", "2K (1440p)"},
+    {"2048x1152", "QHD (1152p)"},
+    {"1920x1080", "Full HD (1080p)"},
+    {"1600x900", "HD+ (900p)"},
+    {"1366x768", "WXGA (768p)"},
+    {"1280x720", "HD (720p)"},
+    {"1024x576", "WSVGA (576p)"},
+    {"960x540", "qHD (540p)"},
+    {"854x480", "SD (480p)"},
+    {"720x405", "SD Wide (405p)"},
+    {"640x360", "360p"},
+    {"480x270", "nHD (270p)"},
+    {"426x240", "Très basse (240p)"},
+    {"320x180", "Extrême (180p)"},
+    {"1440x2560", "Portrait 2K (1440x2560)"},
+    {"1080x1920", "Portrait Full HD (1080x1920)"},
+    {"720x1280", "Portrait HD (720x1280)"},
+    {"540x960", "Portrait qHD (540x960)"},
+    {"480x854", "Portrait FWVGA (480x854)"},
+    {"360x640", "Portrait nHD (360x640)"},
+    {"custom", "Custom"},
+};
+
+const std::vector<std::pair<QString, QString>> VideoConverter::AUDIO_ENCODERS = {
+    {"aac", "aac"},          {"mp3", "libmp3lame"}, {"opus", "libopus"},
+    {"vorbis", "libvorbis"}, {"ac3", "ac3"},
+};
+
+VideoConverter::VideoConverter(HardwareDetector* hardware_detector, const QString& ffmpeg_path,
+                               QObject* parent)
+    : QObject(parent), hardware_detector(hardware_detector), ffmpeg_path(ffmpeg_path) {}
+
+VideoConverter::~VideoConverter() {
+    // Every worker is a child of the controller; none may be destroyed while its thread runs.
+    const QList<ConversionWorker*> workers = findChildren<ConversionWorker*>();
+    for (ConversionWorker* running : workers)
+        running->stop();
+    for (ConversionWorker* running : workers)
+        running->wait();
+}
+
+std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::start_conversion(
+    const QString& input_file, const QString& output_file, const QString& video_codec,
+    const QString& audio_codec, int video_bitrate, int audio_bitrate, const QString& resolution,
+    const QString& frame_rate, bool use_gpu, double duration, QObject* receiver,
+    const ProgressCallback& progress_callback, const CompleteCallback& complete_callback,
+    const ErrorCallback& error_callback) {
+    const QString name = QFileInfo(output_file).fileName();
+    const qsizetype dot = extension_dot(name);
+    const QString container = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    auto [video, audio, info] = _sanitize_codecs_for_container(container, video_codec, audio_codec);
+    const auto [encoder, gpu_used] = hardware_detector->get_ffmpeg_encoder(video, use_gpu);
+
+    ConversionParams params;
+    params.encoder = encoder;
+    params.audio_codec = audio_encoder(audio);
+    params.video_bitrate = video_bitrate;
+    params.audio_bitrate = audio_bitrate;
+    params.resolution = resolution;
+    params.frame_rate = frame_rate;
+    params.use_gpu = gpu_used;
+    params.gpu_requested = use_gpu;
+    params.threads = gpu_used ? 0 : hardware_detector->get_optimal_threads();
+    params.preset = QStringLiteral("medium");
+    params.duration = duration;
+
+    _release_worker();
+    worker = new ConversionWorker(input_file, output_file, params, ffmpeg_path, this);
+    QObject* context = receiver ? receiver : this;
+    if (progress_callback)
+        connect(worker, &ConversionWorker::progress_update, context, progress_callback,
+                Qt::QueuedConnection);
+    if (complete_callback)
+        connect(worker, &ConversionWorker::conversion_complete, context, complete_callback,
+                Qt::QueuedConnection);
+    if (error_callback)
+        connect(worker, &ConversionWorker::error_occurred, context, error_callback,
+                Qt::QueuedConnection);
+    worker->start();
+
+    info.video_encoder = encoder;
+    info.gpu_used = gpu_used;
+    return {worker, gpu_used, info};
+}
+
+void VideoConverter::stop_conversion() {
+    if (!worker)
+        return;
+    worker->stop();
+    _release_worker();
+}
+
+bool VideoConverter::is_converting() const {
+    return worker && worker->isRunning();
+}
+
+void VideoConverter::_release_worker() {
+    // A dropped worker lives on until its thread has ended, then goes.
+    ConversionWorker* dropped = worker;
+    worker = nullptr;
+    if (!dropped)
+        return;
+    connect(dropped, &QThread::finished, dropped, &QObject::deleteLater);
+    if (dropped->isFinished())
+        dropped->deleteLater();
+}
+
+ContainerRules VideoConverter::get_container_compatibility(const QString& container) {
+    const QString key = container.toLower();
+    for (const auto& [name, rules] : CONTAINER_COMPATIBILITY)
+        if (name == key)
+            return rules;
+    return {};
+}
+
+std::tuple<QString, QString, CompatibilityInfo>
+VideoConverter::_sanitize_codecs_for_container(const QString& container, const QString& video_codec,
+                                               const QString& audio_codec) {
+    const ContainerRules rules = get_container_compatibility(container);
+    CompatibilityInfo info;
+    info.container = container;
+    info.video_original = video_codec;
+    info.audio_original = audio_codec;
+    info.video_sanitized =
+        sanitized(video_codec, rules.video_codecs, rules.default_video, VIDEO_CODECS);
+    info.audio_sanitized =
+        sanitized(audio_codec, rules.audio_codecs, rules.default_audio, AUDIO_CODECS);
+    return {info.video_sanitized, info.audio_sanitized, info};
+}
+
+QString VideoConverter::get_output_filename(const QString& input_file, const QString& output_format,
+                                            const QString& suffix) {
+    const QString name = QFileInfo(input_file).fileName();
+    const qsizetype dot = extension_dot(name);
+    const QString stem = dot < 0 ? name : name.left(dot);
+    return stem + suffix + u'.' + output_format;
+}
+
+bool VideoConverter::validate_ffmpeg(const QString& ffmpeg_path) {
+    ProcessOptions options;
+    options.timeout_ms = 5000;
+    options.hide_console = true;
+    return run_process(ffmpeg_path, {QStringLiteral("-version")}, options).succeeded();
+}

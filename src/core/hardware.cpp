@@ -1,0 +1,336 @@
+#include "core/hardware.h"
+
+#include "core/diagnostics.h"
+#include "core/process_runner.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCpu = QStringLiteral("cpu");
+constexpr int kCommandTimeLimitMs = 5000;
+
+// The probe's source frame. Hardware encoders refuse frames below a minimum size: NVENC reports
+// 145 pixels for H.264 and 129 for HEVC on current cards, Quick Sync's HEVC encoder wants at
+// least 176x144 on some generations, AMF has floors of the same order. A tiny frame would make a
+// working encoder look unusable; 256x256 clears every one of them and still encodes in a few
+// milliseconds.
+const QString kProbeSource = QStringLiteral("color=c=black:s=256x256:r=1");
+
+struct VendorRule {
+    QStringList words; // any of them in the name marks the vendor
+    QString vendor;
+    QString encoder;
+    QString fallback_model;
+};
+
+// Tried in this order: NVIDIA before AMD before Intel.
+const std::vector<VendorRule>& vendor_rules() {
+    static const std::vector<VendorRule> rules = {
+        {{QStringLiteral("nvidia")},
+         QStringLiteral("nvidia"),
+         QStringLiteral("h264_nvenc"),
+         QStringLiteral("NVIDIA GPU")},
+        {{QStringLiteral("amd"), QStringLiteral("radeon")},
+         QStringLiteral("amd"),
+         QStringLiteral("h264_amf"),
+         QStringLiteral("AMD GPU")},
+        {{QStringLiteral("intel")},
+         QStringLiteral("intel"),
+         QStringLiteral("h264_qsv"),
+         QStringLiteral("Intel GPU")},
+    };
+    return rules;
+}
+
+const VendorRule* vendor_rule_for(const QString& text) {
+    const QString lower = text.toLower();
+    for (const VendorRule& rule : vendor_rules()) {
+        const bool named = std::any_of(rule.words.begin(), rule.words.end(),
+                                       [&](const QString& word) { return lower.contains(word); });
+        if (named)
+            return &rule;
+    }
+    return nullptr;
+}
+
+// QProcess reports a missing program and one it may not run alike; only the first is silent.
+bool program_missing(const QString& program, const ProcessResult& result) {
+    if (result.started)
+        return false;
+    const bool has_directory = program.contains(u'/') || program.contains(u'\\');
+    if (has_directory)
+        return !QFileInfo::exists(program);
+    return QStandardPaths::findExecutable(program).isEmpty();
+}
+
+ProcessResult run_detection_command(const QString& program, const QStringList& arguments) {
+    ProcessOptions options;
+    options.timeout_ms = kCommandTimeLimitMs;
+    return run_process(program, arguments, options);
+}
+
+} // namespace
+
+const std::vector<std::pair<QString, HardwareDetector::VendorEncoders>>
+    HardwareDetector::_ENCODER_MAP = {
+        {QStringLiteral("h264"),
+         {{QStringLiteral("nvidia"), QStringLiteral("h264_nvenc")},
+          {QStringLiteral("amd"), QStringLiteral("h264_amf")},
+          {QStringLiteral("intel"), QStringLiteral("h264_qsv")},
+          {QStringLiteral("cpu"), QStringLiteral("libx264")}}},
+        {QStringLiteral("h265"),
+         {{QStringLiteral("nvidia"), QStringLiteral("hevc_nvenc")},
+          {QStringLiteral("amd"), QStringLiteral("hevc_amf")},
+          {QStringLiteral("intel"), QStringLiteral("hevc_qsv")},
+          {QStringLiteral("cpu"), QStringLiteral("libx265")}}},
+        {QStringLiteral("vp9"), {{QStringLiteral("cpu"), QStringLiteral("libvpx-vp9")}}},
+};
+
+HardwareFacilities HardwareFacilities::system() {
+    HardwareFacilities facilities;
+    facilities.list_adapters = platform::list_display_adapters;
+    facilities.count_processors = platform::count_processors;
+    facilities.logical_processor_count = platform::logical_processor_count;
+    facilities.processor_description = platform::processor_description;
+    facilities.system_name = platform::system_name;
+    return facilities;
+}
+
+std::optional<QString> encoder_map_lookup(const QString& codec, const QString& vendor) {
+    for (const auto& [codec_id, encoders] : HardwareDetector::_ENCODER_MAP) {
+        if (codec_id != codec)
+            continue;
+        for (const auto& [encoder_vendor, encoder] : encoders) {
+            if (encoder_vendor == vendor)
+                return encoder;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::set<QString> parse_encoder_listing(const QString& output) {
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    std::set<QString> encoders;
+    for (const QString& raw : split_lines(output)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("------")) ||
+            line.startsWith(QLatin1String("Encoders:")))
+            continue;
+        const QStringList tokens = line.split(whitespace, Qt::SkipEmptyParts);
+        // The heading's legend (" V..... = Video") names no encoder.
+        if (tokens.size() >= 2 && tokens.at(1) != QLatin1String("="))
+            encoders.insert(tokens.at(1).trimmed());
+    }
+    return encoders;
+}
+
+GpuInfo gpu_info_from_adapter_name(const QString& name) {
+    GpuInfo info;
+    info.available = true;
+    info.model = name;
+    if (const VendorRule* rule = vendor_rule_for(name)) {
+        info.vendor = rule->vendor;
+        info.encoder = rule->encoder;
+    }
+    return info;
+}
+
+bool probe_encoder(const QString& ffmpeg_program, const QString& encoder) {
+    const ProcessResult result = run_detection_command(
+        ffmpeg_program,
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), kProbeSource,
+         QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), encoder,
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (program_missing(ffmpeg_program, result) || result.timed_out)
+        return false;
+    if (!result.started || result.crashed) {
+        print_diagnostic(QStringLiteral("Erreur vérification encodeur ") + encoder +
+                         QStringLiteral(": ") + result.error_description);
+        return false;
+    }
+    return result.exit_code == 0;
+}
+
+GpuInfo gpu_info_from_wmic_output(const QString& output) {
+    GpuInfo info;
+    if (const VendorRule* rule = vendor_rule_for(output)) {
+        info.available = true;
+        info.vendor = rule->vendor;
+        info.encoder = rule->encoder;
+        info.model = rule->fallback_model;
+    }
+    return info;
+}
+
+HardwareDetector::HardwareDetector(const HardwareFacilities& facilities) : facilities_(facilities) {
+    gpu_info = _detect_gpu();
+    cpu_info = _detect_cpu();
+    _available_ffmpeg_encoders = _detect_ffmpeg_encoders();
+    _usable_hardware_encoders = _verify_hardware_encoders();
+    if (gpu_info.available) {
+        // A std::set iterates in ascending order already.
+        for (const QString& encoder : _usable_hardware_encoders)
+            gpu_info.available_encoders.append(encoder);
+    }
+}
+
+GpuInfo HardwareDetector::_detect_gpu() const {
+    const GpuInfo primary = _detect_gpu_primary();
+    return primary.available ? primary : _detect_gpu_fallback();
+}
+
+GpuInfo HardwareDetector::_detect_gpu_primary() const {
+    if (!facilities_.list_adapters)
+        return {};
+    const platform::AdapterListing listing = facilities_.list_adapters();
+    if (listing.status == platform::AdapterListing::Status::Absent)
+        return {};
+    if (listing.status == platform::AdapterListing::Status::Failed) {
+        print_diagnostic(QStringLiteral("Erreur détection GPU: ") + listing.error_description);
+        return {};
+    }
+    if (listing.names.isEmpty())
+        return {};
+    return gpu_info_from_adapter_name(listing.names.first());
+}
+
+GpuInfo HardwareDetector::_detect_gpu_fallback() const {
+    if (!facilities_.system_name || facilities_.system_name() != QLatin1String("Windows"))
+        return {};
+    const ProcessResult result = run_detection_command(
+        facilities_.wmic_program, {QStringLiteral("path"), QStringLiteral("win32_VideoController"),
+                                   QStringLiteral("get"), QStringLiteral("name")});
+    // The exit status is not examined: only a command that did not run to its end fails.
+    if (!result.started || result.timed_out || result.crashed) {
+        print_diagnostic(QStringLiteral("Erreur détection GPU fallback: ") +
+                         result.error_description);
+        return {};
+    }
+    return gpu_info_from_wmic_output(result.standard_output);
+}
+
+CpuInfo HardwareDetector::_detect_cpu() const {
+    CpuInfo info;
+    const auto at_least_one = [](std::optional<int> count) {
+        return std::max(1, count.value_or(0));
+    };
+    if (facilities_.count_processors) {
+        const platform::ProcessorCounts counts = facilities_.count_processors();
+        info.cores = at_least_one(counts.physical_cores);
+        info.threads = at_least_one(counts.logical_processors);
+    } else {
+        const int logical =
+            facilities_.logical_processor_count ? facilities_.logical_processor_count() : 0;
+        info.threads = at_least_one(logical);
+        info.cores = info.threads;
+    }
+    if (facilities_.processor_description) {
+        if (const std::optional<QString> description = facilities_.processor_description())
+            info.model = *description;
+    }
+    return info;
+}
+
+std::set<QString> HardwareDetector::_detect_ffmpeg_encoders() const {
+    const QString& program = facilities_.ffmpeg_program;
+    const ProcessResult result = run_detection_command(
+        program, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
+    if (program_missing(program, result))
+        return {};
+    // The exit status is not examined; the listing is read whatever it says.
+    if (!result.started || result.timed_out || result.crashed) {
+        print_diagnostic(QStringLiteral("Erreur détection encodeurs FFmpeg: ") +
+                         result.error_description);
+        return {};
+    }
+    return parse_encoder_listing(result.standard_output);
+}
+
+std::set<QString> HardwareDetector::_verify_hardware_encoders() const {
+    std::set<QString> usable;
+    if (!gpu_info.available || gpu_info.vendor.value_or(QString()).isEmpty())
+        return usable;
+    for (const auto& entry : _ENCODER_MAP) {
+        const std::optional<QString> encoder = encoder_map_lookup(entry.first, *gpu_info.vendor);
+        if (!encoder || _available_ffmpeg_encoders.count(*encoder) == 0)
+            continue;
+        if (_probe_hardware_encoder(*encoder))
+            usable.insert(*encoder);
+    }
+    return usable;
+}
+
+bool HardwareDetector::_probe_hardware_encoder(const QString& encoder) const {
+    return probe_encoder(facilities_.ffmpeg_program, encoder);
+}
+
+std::pair<QString, bool> HardwareDetector::get_ffmpeg_encoder(const QString& codec,
+                                                              bool use_gpu) const {
+    if (!use_gpu || !gpu_info.available)
+        return {_get_cpu_encoder(codec), false};
+    if (gpu_info.vendor) {
+        const std::optional<QString> hardware = encoder_map_lookup(codec, *gpu_info.vendor);
+        if (hardware && is_encoder_available(*hardware))
+            return {*hardware, true};
+    }
+    if (const std::optional<QString> software = encoder_map_lookup(codec, kCpu))
+        return {*software, false};
+    return {_get_cpu_encoder(codec), false};
+}
+
+bool HardwareDetector::is_encoder_available(const QString& encoder) const {
+    const bool hardware = encoder.endsWith(QLatin1String("nvenc")) ||
+                          encoder.endsWith(QLatin1String("amf")) ||
+                          encoder.endsWith(QLatin1String("qsv"));
+    const std::set<QString>& known =
+        hardware ? _usable_hardware_encoders : _available_ffmpeg_encoders;
+    return known.count(encoder) > 0;
+}
+
+bool HardwareDetector::supports_hardware_encoding(const QString& codec) const {
+    if (!gpu_info.available || !gpu_info.vendor)
+        return false;
+    const std::optional<QString> hardware = encoder_map_lookup(codec, *gpu_info.vendor);
+    return hardware && is_encoder_available(*hardware);
+}
+
+std::set<QString> HardwareDetector::get_available_gpu_encoders() const {
+    return _usable_hardware_encoders;
+}
+
+QString HardwareDetector::_get_cpu_encoder(const QString& codec) {
+    static const std::vector<std::pair<QString, QString>> software = {
+        {QStringLiteral("h264"), QStringLiteral("libx264")},
+        {QStringLiteral("h265"), QStringLiteral("libx265")},
+        {QStringLiteral("vp9"), QStringLiteral("libvpx-vp9")},
+        {QStringLiteral("mpeg4"), QStringLiteral("mpeg4")},
+    };
+    for (const auto& [codec_id, encoder] : software) {
+        if (codec_id == codec)
+            return encoder;
+    }
+    return QStringLiteral("libx264");
+}
+
+int HardwareDetector::get_optimal_threads() const {
+    return std::max(1, cpu_info.threads - 1);
+}
+
+bool HardwareDetector::is_gpu_available() const {
+    return gpu_info.available;
+}
+
+std::optional<QString> HardwareDetector::get_gpu_name() const {
+    return gpu_info.available ? gpu_info.model : std::nullopt;
+}
+
+HardwareSummary HardwareDetector::get_summary() const {
+    return {gpu_info, cpu_info, get_optimal_threads()};
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/platform/hardware_platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+// The graphics adapter as detected at start-up.
+struct GpuInfo {
+    bool available = false;
+    std::optional<QString> vendor;  // "nvidia", "amd" or "intel"
+    std::optional<QString> model;   // the adapter's name
+    std::optional<QString> encoder; // the vendor's H.264 hardware encoder
+    QStringList available_encoders; // the usable hardware encoders, sorted
+};
+
+struct CpuInfo {
+    int cores = 1;
+    int threads = 1;
+    QString model = QStringLiteral("Unknown");
+};
+
+struct HardwareSummary {
+    GpuInfo gpu;
+    CpuInfo cpu;
+    int recommended_threads = 1;
+};
+
+// The machine as the detector sees it; system() gives the real one, tests build others. An empty
+// function means the facility is absent; the programs are run by these names.
+struct HardwareFacilities {
+    std::function<platform::AdapterListing()> list_adapters;
+    std::function<platform::ProcessorCounts()> count_processors;
+    std::function<int()> logical_processor_count;
+    std::function<std::optional<QString>()> processor_description;
+    std::function<QString()> system_name;
+    QString ffmpeg_program = QStringLiteral("ffmpeg");
+    QString wmic_program = QStringLiteral("wmic");
+
+    static HardwareFacilities system();
+};
+
+// Finds out once, at construction, what the machine offers for video encoding: the graphics
+// adapter, the processor, the encoders ffmpeg lists and which hardware encoders really open.
+// Afterwards it answers from that stored state without running anything.
+class HardwareDetector {
+public:
+    // Vendor (or "cpu") to encoder name, for one codec id.
+    using VendorEncoders = std::vector<std::pair<QString, QString>>;
+    // Codec id to its encoders; the order is also the order of the probes.
+    static const std::vector<std::pair<QString, VendorEncoders>> _ENCODER_MAP;
+
+    // Runs the whole detection, synchronously: at most four short child processes.
+    explicit HardwareDetector(const HardwareFacilities& facilities = HardwareFacilities::system());
+
+    // The encoder for a codec id and whether it runs on the graphics adapter.
+    std::pair<QString, bool> get_ffmpeg_encoder(const QString& codec, bool use_gpu = true) const;
+    bool is_encoder_available(const QString& encoder) const;
+    bool supports_hardware_encoding(const QString& codec) const;
+    std::set<QString> get_available_gpu_encoders() const;
+    static QString _get_cpu_encoder(const QString& codec);
+    int get_optimal_threads() const;
+    bool is_gpu_available() const;
+    std::optional<QString> get_gpu_name() const;
+    HardwareSummary get_summary() const;
+
+    GpuInfo gpu_info;
+    CpuInfo cpu_info;
+
+private:
+    GpuInfo _detect_gpu() const;
+    GpuInfo _detect_gpu_primary() const;
+    GpuInfo _detect_gpu_fallback() const;
+    CpuInfo _detect_cpu() const;
+    std::set<QString> _detect_ffmpeg_encoders() const;
+    std::set<QString> _verify_hardware_encoders() const;
+    bool _probe_hardware_encoder(const QString& encoder) const;
+
+    HardwareFacilities facilities_;
+    std::set<QString> _available_ffmpeg_encoders;
+    std::set<QString> _usable_hardware_encoders;
+};
+
+// The encoder's hardware counterpart for a vendor, or the "cpu" one; empty when the table has
+// none (a codec id outside the table has none at all).
+std::optional<QString> encoder_map_lookup(const QString& codec, const QString& vendor);
+
+// The encoder names in the output of "ffmpeg -hide_banner -encoders".
+std::set<QString> parse_encoder_listing(const QString& output);
+
+// The record for an adapter named `name`: available, with the vendor its name shows, if any.
+GpuInfo gpu_info_from_adapter_name(const QString& name);
+
+// Whether `encoder` opens: ffmpeg encodes one generated frame with it and discards the result.
+// A missing program or a probe past its time limit answers false silently; other failures print
+// one diagnostic line.
+bool probe_encoder(const QString& ffmpeg_program, const QString& encoder);
+
+// The record that the Windows management query's output gives (every adapter's name at once;
+// NVIDIA before AMD before Intel).
+GpuInfo gpu_info_from_wmic_output(const QString& output);

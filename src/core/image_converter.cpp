@@ -1,0 +1,354 @@
+#include "core/image_converter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <functional>
+
+const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = {
+    {"jpg", "ico"},  {"jpg", "png"},  {"jpg", "jpeg"},  {"jpeg", "ico"},
+    {"jpeg", "jpg"}, {"jpeg", "png"}, {"png", "ico"},   {"png", "jpg"},
+    {"png", "jpeg"}, {"webp", "jpg"}, {"webp", "jpeg"},
+};
+
+const std::vector<QSize> ImageConverter::_ICO_SIZES = {
+    {16, 16}, {32, 32}, {64, 64}, {128, 128}, {256, 256}};
+
+namespace {
+
+// Decoded pictures are held as 32-bit pixels; past this a header is refused before decoding, so
+// a file claiming enormous dimensions cannot make us allocate without bound.
+constexpr int kAllocationLimitMb = 1024;
+constexpr qint64 kMaxPixels = qint64(kAllocationLimitMb) * 1024 * 1024 / 4;
+
+[[noreturn]] void fail_io(const QString& path, const QString& description) {
+    throw ImageIoError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), description));
+}
+
+// Qt's own limit guards the decoders whose header size we cannot see beforehand (an ICO entry
+// holding a PNG, for instance). Its default (128 MB) would refuse ordinary 40-megapixel photos.
+void apply_allocation_limit() {
+    static const bool applied = (QImageReader::setAllocationLimit(kAllocationLimitMb), true);
+    Q_UNUSED(applied);
+}
+
+void open_input(QFile& file) {
+    if (QFileInfo(file.fileName()).isDir())
+        fail_io(file.fileName(), QStringLiteral("Is a directory"));
+    if (!file.open(QIODevice::ReadOnly))
+        fail_io(file.fileName(), file.errorString());
+}
+
+// A reader that trusts the content, never the file name, for picking the decoder. Phones store
+// the camera's orientation apart from the pixels; a converted copy that dropped that tag would
+// show the photo on its side, so the reader applies it to the pixels.
+void prepare_reader(QImageReader& reader) {
+    apply_allocation_limit();
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+}
+
+void check_dimensions(const QString& path, const QSize& size) {
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
+        fail_io(path, QStringLiteral("Image too large: %1x%2 pixels (at most %3 megapixels)")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(kMaxPixels / 1000000));
+}
+
+// libjpeg fills a picture whose data stop early with grey and only warns, so walk the marker
+// structure ourselves: a complete stream reaches its end-of-image marker. Segments are skipped by
+// their length (an embedded thumbnail's markers never count) and entropy-coded data end at the
+// first marker that is neither a stuffed 0xFF nor a restart marker.
+bool jpeg_stream_complete(const uchar* data, qint64 size) {
+    qint64 pos = 2; // after the start-of-image marker
+    while (pos < size) {
+        if (data[pos] != 0xFF) { // stray byte between segments, tolerated like libjpeg does
+            ++pos;
+            continue;
+        }
+        while (pos < size && data[pos] == 0xFF)
+            ++pos;
+        if (pos >= size)
+            return false;
+        const uchar marker = data[pos++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // markers without a length
+        if (pos + 2 > size)
+            return false;
+        const int length = (data[pos] << 8) | data[pos + 1];
+        if (length < 2)
+            return false;
+        pos += length;
+        if (marker != 0xDA)
+            continue;
+        while (pos + 1 < size) { // entropy-coded data of the scan
+            const auto* next = static_cast<const uchar*>(std::memchr(data + pos, 0xFF, size - pos));
+            if (!next)
+                return false;
+            pos = next - data;
+            if (pos + 1 >= size)
+                return false;
+            const uchar after = data[pos + 1];
+            if (after != 0x00 && !(after >= 0xD0 && after <= 0xD7))
+                break;
+            pos += 2;
+        }
+    }
+    return false;
+}
+
+void check_jpeg_complete(QFile& file) {
+    const qint64 size = file.size();
+    const uchar* data = size > 2 ? file.map(0, size) : nullptr;
+    const bool complete = data && jpeg_stream_complete(data, size);
+    if (data)
+        file.unmap(const_cast<uchar*>(data));
+    if (!complete)
+        fail_io(file.fileName(), QStringLiteral("Truncated JPEG data"));
+}
+
+QImage decode(QFile& file) {
+    file.seek(0);
+    QImageReader reader(&file);
+    prepare_reader(reader);
+    check_dimensions(file.fileName(), reader.size());
+    const bool jpeg = reader.format() == "jpeg"; // asked before reading: the reader forgets it
+    const QImage image = reader.read();
+    if (image.isNull())
+        fail_io(file.fileName(), reader.errorString());
+    if (jpeg)
+        check_jpeg_complete(file);
+    return image;
+}
+
+// The format named by the extension, else the one recognised in the content, else "".
+QString source_format(QFile& file) {
+    const QString extension = file_name_extension(file.fileName());
+    if (!extension.isEmpty())
+        return ImageConverter::_normalize_format(extension);
+    return ImageConverter::_normalize_format(QString::fromLatin1(QImageReader::imageFormat(&file)));
+}
+
+// Qt reads JPEG and WebP through plugins; without the plugin a good file would only look
+// unreadable, so say what is missing instead.
+void require_plugins(const QString& input, const QString& source, const QString& output,
+                     const QString& target) {
+    const QString missing = QStringLiteral("Qt's image plugin for %1 is not installed");
+    if (!QImageReader::supportedImageFormats().contains(source.toLatin1()))
+        fail_io(input, missing.arg(source.toUpper()));
+    const QString written = target == QLatin1String("ico") ? QStringLiteral("png") : target;
+    if (!QImageWriter::supportedImageFormats().contains(written.toLatin1()))
+        fail_io(output, missing.arg(written.toUpper()));
+}
+
+QString format_title(const QString& format) {
+    return format.isEmpty() ? QStringLiteral("UNKNOWN") : format.toUpper();
+}
+
+// Writes through a temporary file renamed over the target only once complete, so a failure never
+// leaves a partial file in place of the target nor touches a file already there.
+void write_atomically(const QString& path, const std::function<QString(QIODevice&)>& write) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail_io(path, file.errorString());
+    const QString error = write(file);
+    if (!error.isEmpty()) {
+        file.cancelWriting();
+        fail_io(path, error);
+    }
+    if (!file.commit())
+        fail_io(path, file.errorString());
+}
+
+QString write_with_qt(QIODevice& device, const QImage& image, const char* format) {
+    QImageWriter writer(&device, format);
+    return writer.write(image) ? QString() : writer.errorString();
+}
+
+QByteArray encode_png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+QSize fitted_size(const QSize& picture, const QSize& square) {
+    return picture.scaled(square, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool covers(const QImage& image, const QSize& size) {
+    return image.width() >= size.width() && image.height() >= size.height();
+}
+
+QImage centred_on_transparent(const QImage& picture, const QSize& square) {
+    QImage canvas(square, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const int left = (square.width() - picture.width()) / 2;
+    const int top = (square.height() - picture.height()) / 2;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(canvas.scanLine(top + y) + left * 4, picture.constScanLine(y),
+                    size_t(picture.width()) * 4);
+    return canvas;
+}
+
+// One square layer per ICO size, the picture fitted inside with its aspect kept. Layers are made
+// from the largest down, each from the smallest picture already scaled that still covers it, so
+// the full-size picture is scaled only once.
+std::vector<QImage> ico_layers(const QImage& rgba) {
+    const QImage picture = rgba.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::vector<QSize>& sizes = ImageConverter::_ICO_SIZES;
+    std::vector<QImage> layers(sizes.size());
+    QImage smallest = picture;
+    for (size_t i = sizes.size(); i-- > 0;) {
+        const QSize fit = fitted_size(picture.size(), sizes[i]);
+        const QImage& from = covers(smallest, fit) ? smallest : picture;
+        const QImage scaled = from.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        layers[i] = centred_on_transparent(scaled, sizes[i]);
+        if (covers(picture, fit))
+            smallest = scaled;
+    }
+    return layers;
+}
+
+void append_le16(QByteArray& out, quint16 value) {
+    const quint16 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char*>(&le), 2);
+}
+
+void append_le32(QByteArray& out, quint32 value) {
+    const quint32 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char*>(&le), 4);
+}
+
+// The ICO container: a directory of 16-byte entries followed by each layer as a PNG stream.
+QByteArray ico_file(const std::vector<QImage>& layers) {
+    constexpr int kHeaderSize = 6;
+    constexpr int kEntrySize = 16;
+    std::vector<QByteArray> encoded;
+    for (const QImage& layer : layers)
+        encoded.push_back(encode_png(layer));
+
+    QByteArray out;
+    append_le16(out, 0); // reserved
+    append_le16(out, 1); // type: icon
+    append_le16(out, quint16(layers.size()));
+    quint32 offset = kHeaderSize + kEntrySize * quint32(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        out.append(char(layers[i].width() & 0xFF)); // 256 is stored as 0
+        out.append(char(layers[i].height() & 0xFF));
+        out.append(char(0));  // no palette
+        out.append(char(0));  // reserved
+        append_le16(out, 1);  // colour planes
+        append_le16(out, 32); // bits per pixel
+        append_le32(out, quint32(encoded[i].size()));
+        append_le32(out, offset);
+        offset += quint32(encoded[i].size());
+    }
+    for (const QByteArray& png : encoded)
+        out.append(png);
+    return out;
+}
+
+void write_ico(const QString& path, const QImage& image) {
+    const QByteArray bytes = ico_file(ico_layers(image.convertToFormat(QImage::Format_ARGB32)));
+    write_atomically(path, [&](QIODevice& device) {
+        return device.write(bytes) == bytes.size() ? QString() : device.errorString();
+    });
+}
+
+void write_target(const QString& path, const QImage& image, const QString& target) {
+    if (target == QLatin1String("ico"))
+        return write_ico(path, image);
+    const bool jpeg = target != QLatin1String("png");
+    const QImage copy = image.convertToFormat(
+        jpeg || !image.hasAlphaChannel() ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+    write_atomically(path, [&](QIODevice& device) {
+        return write_with_qt(device, copy, jpeg ? "jpeg" : "png");
+    });
+}
+
+} // namespace
+
+QString file_name_extension(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return QString();
+    return name.mid(dot + 1);
+}
+
+std::vector<ImageConverter::FormatPair> ImageConverter::supported_conversions() {
+    return {_SUPPORTED.begin(), _SUPPORTED.end()}; // a std::set is already in that order
+}
+
+QString ImageConverter::_normalize_format(const QString& value) {
+    qsizetype dots = 0;
+    while (dots < value.size() && value[dots] == QLatin1Char('.'))
+        ++dots;
+    return value.mid(dots).toLower();
+}
+
+QStringList ImageConverter::missing_image_plugins() {
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    QStringList missing;
+    for (const char* format : {"jpeg", "png", "webp", "ico"}) {
+        const bool written = qstrcmp(format, "jpeg") == 0 || qstrcmp(format, "png") == 0;
+        if (!readable.contains(format) || (written && !writable.contains(format)))
+            missing << QString::fromLatin1(format);
+    }
+    return missing;
+}
+
+ImageInfo ImageConverter::read_image_info(const QString& path) {
+    QFile file(path);
+    open_input(file);
+    QImageReader reader(&file);
+    prepare_reader(reader);
+    if (!reader.canRead())
+        fail_io(path, reader.errorString());
+    const QString detected = QString::fromLatin1(reader.format());
+    QSize size = reader.size();
+    check_dimensions(path, size);
+    if (!size.isValid())
+        size = decode(file).size(); // a decoder that does not tell its size beforehand
+    else if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose(); // the size the converted picture will have
+
+    ImageInfo info;
+    info.width = size.width();
+    info.height = size.height();
+    const QString extension = file_name_extension(path);
+    info.format = (detected.isEmpty() ? extension : detected).toUpper();
+    info.file_size = file.size();
+    info.extension = extension.toLower();
+    return info;
+}
+
+QString ImageConverter::convert(const QString& input_path, const QString& output_path,
+                                const QString& target_format) const {
+    const QString target = _normalize_format(target_format);
+    QFile input(input_path);
+    open_input(input);
+    const QString source = source_format(input);
+    if (!_SUPPORTED.count({source, target}))
+        throw UnsupportedConversionError(
+            QStringLiteral("Conversion from %1 to %2 is not supported.")
+                .arg(format_title(source), target.toUpper()));
+    require_plugins(input_path, source, output_path, target);
+    write_target(output_path, decode(input), target);
+    return output_path;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// What the window shows of a selected image.
+struct ImageInfo {
+    int width = 0;
+    int height = 0;
+    QString format;       // detected file format in upper case ("JPEG", "PNG", "WEBP", "ICO")
+    qint64 file_size = 0; // bytes on disk; 0 when unknown
+    QString extension;    // the file name's extension in lower case, without the dot
+};
+
+// Base of the two failures of an image conversion; the message is ready to show.
+class ImageConversionError : public std::runtime_error {
+public:
+    explicit ImageConversionError(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The pair of formats is not one the converter accepts.
+class UnsupportedConversionError : public ImageConversionError {
+public:
+    using ImageConversionError::ImageConversionError;
+};
+
+// A file could not be read, recognised, decoded or written; carries the library's or the
+// system's description.
+class ImageIoError : public ImageConversionError {
+public:
+    using ImageConversionError::ImageConversionError;
+};
+
+// The extension of a file name as written: the text after its last dot, provided that dot is
+// neither the first nor the last character of the name (folders never count); else empty.
+QString file_name_extension(const QString& path);
+
+// Converts one still image between JPEG, PNG, WebP (read only) and multi-size ICO (written only).
+// Holds no state; every call reads and writes synchronously on the caller's thread.
+class ImageConverter {
+public:
+    using FormatPair = std::pair<QString, QString>; // (source, target)
+
+    static const std::set<FormatPair> _SUPPORTED;
+    static const std::vector<QSize> _ICO_SIZES;
+
+    // The pairs of _SUPPORTED sorted by source, then target.
+    static std::vector<FormatPair> supported_conversions();
+
+    // Lower case without leading dots: ".PNG" gives "png"; null or empty gives "".
+    static QString _normalize_format(const QString& value);
+
+    // The formats ("jpeg", "png", "webp", "ico") that Qt's image I/O cannot handle here because a
+    // plugin is missing; empty when all are present. Meant for a check at start-up.
+    static QStringList missing_image_plugins();
+
+    // Reads the picture's size and format without decoding it; throws ImageIoError.
+    static ImageInfo read_image_info(const QString& path);
+
+    // Writes input_path converted to target_format (dots and case do not matter) at output_path,
+    // replacing any file there, and returns output_path. Throws UnsupportedConversionError for a
+    // pair outside _SUPPORTED and ImageIoError when a file cannot be read or written; a failed
+    // call leaves any existing file at output_path untouched.
+    QString convert(const QString& input_path, const QString& output_path,
+                    const QString& target_format) const;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the operating system tells about the machine's graphics adapters and processor. The
+// hardware detector reads these through injectable functions, so tests can present any machine.
+
+namespace platform {
+
+// The outcome of one adapter enumeration. `names` lists the display adapters, the one driving the
+// primary display first; on failure `error_description` says why.
+struct AdapterListing {
+    enum class Status {
+        Listed,
+        Absent, // the system offers no enumeration facility at all
+        Failed,
+    };
+    Status status = Status::Listed;
+    QStringList names;
+    QString error_description;
+};
+
+// Processor counts as the system gives them; a count it cannot give is empty or 0.
+struct ProcessorCounts {
+    std::optional<int> physical_cores;
+    std::optional<int> logical_processors;
+};
+
+// The display adapters (Linux: PCI devices of the display class, named from the PCI ID database;
+// Windows: the DXGI adapters, the software renderers left out).
+AdapterListing list_display_adapters();
+
+// Physical cores and logical processors.
+ProcessorCounts count_processors();
+
+// The number of logical processors, 0 when the system cannot tell.
+int logical_processor_count();
+
+// The processor's description ("Intel(R) Core(TM) i7-9700 CPU @ 3.00GHz"); empty when the
+// query fails. The description itself may be empty text.
+std::optional<QString> processor_description();
+
+// "Windows", "Linux", "Darwin" and so on.
+QString system_name();
+
+} // namespace platform

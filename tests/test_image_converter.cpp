@@ -1,0 +1,646 @@
+#include "core/image_converter.h"
+#include "core/process_runner.h"
+#include "test_media.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <unistd.h>
+
+using FormatPair = ImageConverter::FormatPair;
+
+namespace {
+
+enum class Fill { Opaque, Transparent, IndexedTransparent };
+
+// A 48x32 picture: a gradient, with a fully transparent left third unless opaque.
+QImage make_picture(Fill fill, QSize size = {48, 32}) {
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const bool clear = fill != Fill::Opaque && x < size.width() / 3;
+            image.setPixel(x, y, qRgba(x * 5 % 256, y * 7 % 256, 128, clear ? 0 : 255));
+        }
+    if (fill == Fill::Opaque)
+        return image.convertToFormat(QImage::Format_RGB32); // no alpha band in the file
+    if (fill == Fill::IndexedTransparent)
+        return image.convertToFormat(QImage::Format_Indexed8);
+    return image;
+}
+
+QByteArray encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qFatal("cannot encode a test picture as %s: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+QString write_bytes(const QString& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString write_picture(const QString& dir, const QString& name, const char* format,
+                      Fill fill = Fill::Opaque, QSize size = {48, 32}) {
+    return write_bytes(dir, name, encode(make_picture(fill, size), format));
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The format Qt recognises in a file's content, whatever its name.
+QByteArray content_format(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QImageReader::imageFormat(&file) : QByteArray();
+}
+
+QImage read_content(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+// The colour type byte of a PNG's IHDR chunk: 2 is RGB, 6 is RGBA.
+int png_colour_type(const QString& path) {
+    const QByteArray bytes = read_all(path);
+    return bytes.size() > 25 ? quint8(bytes[25]) : -1;
+}
+
+// The codec's file format for a format name ("jpg" and "jpeg" both name JPEG).
+const char* qt_format(const QString& format) {
+    return format.startsWith(QLatin1String("jp")) ? "jpeg"
+           : format == "ico"                      ? "ico"
+           : format == "png"                      ? "png"
+                                                  : "webp";
+}
+
+// The CRC-32 that PNG chunks carry.
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A real PNG whose header (with a valid checksum) claims width x height.
+QByteArray png_claiming(quint32 width, quint32 height) {
+    QByteArray bytes = encode(make_picture(Fill::Opaque), "png");
+    qToBigEndian(width, bytes.data() + 16);
+    qToBigEndian(height, bytes.data() + 20);
+    qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+// A real JPEG whose frame header claims width x height.
+QByteArray jpeg_claiming(quint16 width, quint16 height) {
+    QByteArray bytes = encode(make_picture(Fill::Opaque), "jpeg");
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    qToBigEndian(height, bytes.data() + frame + 5);
+    qToBigEndian(width, bytes.data() + frame + 7);
+    return bytes;
+}
+
+// A JPEG carrying the camera orientation "rotate 90 degrees clockwise to display".
+QByteArray jpeg_with_orientation_6(const QImage& image) {
+    QByteArray tiff("MM\0*\0\0\0\x08"
+                    "\0\x01"                             // one entry
+                    "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" // Orientation, SHORT, 1, value 6
+                    "\0\0\0\0",                          // no next directory
+                    26);
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+    QByteArray bytes = encode(image, "jpeg");
+    return bytes.insert(2, segment + exif);
+}
+
+struct IcoEntry {
+    int width = 0;
+    int height = 0;
+    int planes = 0;
+    int bits = 0;
+    QImage image;
+};
+
+// Reads an ICO's directory by hand and decodes every layer it points to.
+std::vector<IcoEntry> read_ico(const QString& path) {
+    const QByteArray bytes = read_all(path);
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    std::vector<IcoEntry> entries;
+    if (bytes.size() < 6 || qFromLittleEndian<quint16>(data) != 0 ||
+        qFromLittleEndian<quint16>(data + 2) != 1)
+        return entries;
+    const int count = qFromLittleEndian<quint16>(data + 4);
+    for (int i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+        const uchar* entry = data + 6 + 16 * i;
+        const quint32 length = qFromLittleEndian<quint32>(entry + 8);
+        const quint32 offset = qFromLittleEndian<quint32>(entry + 12);
+        IcoEntry e;
+        e.width = entry[0] ? entry[0] : 256;
+        e.height = entry[1] ? entry[1] : 256;
+        e.planes = qFromLittleEndian<quint16>(entry + 4);
+        e.bits = qFromLittleEndian<quint16>(entry + 6);
+        if (qint64(offset) + length <= bytes.size())
+            e.image = QImage::fromData(bytes.mid(offset, length), "png");
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect opaque_bounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+bool has_transparent_pixel(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 0)
+                return true;
+    return false;
+}
+
+QString convert(const QString& input, const QString& output, const QString& target) {
+    return ImageConverter().convert(input, output, target);
+}
+
+} // namespace
+
+class TestImageConverter : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+    void cleanup() {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+
+    void has_every_image_plugin() { QCOMPARE(ImageConverter::missing_image_plugins(), {}); }
+
+    void lists_the_supported_pairs_in_order() {
+        const std::vector<FormatPair> expected = {
+            {"jpeg", "ico"}, {"jpeg", "jpg"},  {"jpeg", "png"}, {"jpg", "ico"},
+            {"jpg", "jpeg"}, {"jpg", "png"},   {"png", "ico"},  {"png", "jpeg"},
+            {"png", "jpg"},  {"webp", "jpeg"}, {"webp", "jpg"}};
+        QVERIFY(ImageConverter::supported_conversions() == expected);
+        QCOMPARE(ImageConverter::_ICO_SIZES,
+                 (std::vector<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}, {256, 256}}));
+    }
+
+    void normalizes_format_names_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("normalized");
+        QTest::newRow("null") << QString() << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("dot and upper case") << ".PNG"
+                                            << "png";
+        QTest::newRow("several dots") << "..Jpeg"
+                                      << "jpeg";
+        QTest::newRow("only dots") << "..."
+                                   << "";
+        QTest::newRow("inner dot kept") << "tar.GZ"
+                                        << "tar.gz";
+    }
+    void normalizes_format_names() {
+        QFETCH(QString, value);
+        QFETCH(QString, normalized);
+        QCOMPARE(ImageConverter::_normalize_format(value), normalized);
+    }
+
+    void converts_every_supported_pair_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        for (const FormatPair& pair : ImageConverter::supported_conversions())
+            QTest::newRow(qPrintable(pair.first + " to " + pair.second))
+                << pair.first << pair.second;
+    }
+    void converts_every_supported_pair() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        const QString input = write_picture(dir.path(), "in." + source, qt_format(source));
+        const QString output = path("out." + target);
+        QCOMPARE(convert(input, output, target), output);
+        QCOMPARE(content_format(output), QByteArray(qt_format(target)));
+        if (target != "ico")
+            QCOMPARE(read_content(output).size(), QSize(48, 32));
+    }
+
+    void writes_the_named_format_whatever_the_output_name() {
+        const QString input = write_picture(dir.path(), "in.png", "png");
+        convert(input, path("out.png"), "jpg");
+        QCOMPARE(content_format(path("out.png")), QByteArray("jpeg"));
+    }
+
+    // The extension names the source, the content only when there is none; the target's dots and
+    // case do not matter.
+    void picks_source_and_target_formats_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("written");
+        const auto row = [](const char* label, const char* name, const char* content,
+                            const char* target, const char* written) {
+            QTest::newRow(label) << name << QByteArray(content) << target << QByteArray(written);
+        };
+        row("upper-case extension", "photo.JPG", "jpeg", "PNG", "png");
+        row("dotted target", "photo.jpg", "jpeg", ".Jpeg", "jpeg");
+        row("dotted upper-case ico", "photo.jpeg", "jpeg", "..ICO", "ico");
+        row("png named jpg to png", "picture.jpg", "png", "png", "png");
+        row("png without extension to jpg", "picture", "png", "jpg", "jpeg");
+        row("jpeg without extension to png", "photo", "jpeg", "png", "png");
+    }
+    void picks_source_and_target_formats() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, written);
+        convert(write_picture(dir.path(), name, content.constData()), path("out"), target);
+        QCOMPARE(content_format(path("out")), written);
+    }
+
+    void refuses_unsupported_pairs_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char* label, const char* name, const char* content,
+                            const char* target, const char* message) {
+            QTest::newRow(label) << name << QByteArray(content) << target << message;
+        };
+        row("webp to png", "anim.webp", "webp", "png",
+            "Conversion from WEBP to PNG is not supported.");
+        row("webp to ico", "anim.webp", "webp", "ico",
+            "Conversion from WEBP to ICO is not supported.");
+        row("webp to itself", "a.webp", "webp", "webp",
+            "Conversion from WEBP to WEBP is not supported.");
+        row("ico is no source", "icon.ico", "ico", "png",
+            "Conversion from ICO to PNG is not supported.");
+        row("png to itself", "logo.png", "png", "png",
+            "Conversion from PNG to PNG is not supported.");
+        row("jpg to itself", "a.jpg", "jpeg", ".JPG",
+            "Conversion from JPG to JPG is not supported.");
+        row("jpeg to itself", "a.jpeg", "jpeg", "jpeg",
+            "Conversion from JPEG to JPEG is not supported.");
+        row("empty target", "a.jpg", "jpeg", "", "Conversion from JPG to  is not supported.");
+        row("unknown target", "a.png", "png", "tiff",
+            "Conversion from PNG to TIFF is not supported.");
+        row("other source", "a.bmp", "bmp", "png", "Conversion from BMP to PNG is not supported.");
+        row("no extension, png content", "picture", "png", "png",
+            "Conversion from PNG to PNG is not supported.");
+        row("no extension, unnamed content", "notes", "", "jpg",
+            "Conversion from UNKNOWN to JPG is not supported.");
+        row("dot ending the name", "picture.", "", "png",
+            "Conversion from UNKNOWN to PNG is not supported.");
+    }
+    void refuses_unsupported_pairs() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        const QString input =
+            content.isEmpty()
+                ? write_bytes(dir.path(), name, "plain words, no picture\n")
+                : write_picture(dir.path(), name, content.constData(), Fill::Transparent);
+        try {
+            convert(input, path("out"), target);
+            QFAIL("the conversion was accepted");
+        } catch (const UnsupportedConversionError& error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY(!QFile::exists(path("out")));
+    }
+
+    void keeps_or_drops_transparency_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("alpha");
+        const auto row = [](const char* label, const char* name, const char* content, Fill fill,
+                            const char* target, bool alpha) {
+            QTest::newRow(label) << name << QByteArray(content) << int(fill) << target << alpha;
+        };
+        row("opaque jpg to png: rgb", "photo.jpg", "jpeg", Fill::Opaque, "png", false);
+        row("opaque png read as jpg to png: rgb", "p.jpg", "png", Fill::Opaque, "png", false);
+        row("transparent png named jpg to png: rgba", "picture.jpg", "png", Fill::Transparent,
+            "png", true);
+        row("indexed transparent png named jpg to png: rgba", "picture.jpg", "png",
+            Fill::IndexedTransparent, "png", true);
+        row("transparent png to ico", "logo.png", "png", Fill::Transparent, "ico", true);
+        row("indexed transparent png to ico", "logo.png", "png", Fill::IndexedTransparent, "ico",
+            true);
+        row("transparent png to jpg: dropped", "logo.png", "png", Fill::Transparent, "jpg", false);
+    }
+    void keeps_or_drops_transparency() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, fill);
+        QFETCH(QString, target);
+        QFETCH(bool, alpha);
+        convert(write_picture(dir.path(), name, content.constData(), Fill(fill)), path("out"),
+                target);
+        if (target == "png") {
+            QCOMPARE(png_colour_type(path("out")), alpha ? 6 : 2);
+            QCOMPARE(has_transparent_pixel(read_content(path("out"))), alpha);
+        } else if (target == "ico") {
+            const std::vector<IcoEntry> layers = read_ico(path("out"));
+            QVERIFY(!layers.empty());
+            const QImage largest = layers.back().image;
+            // The picture's transparent third survives inside the fitted area.
+            QCOMPARE(qAlpha(largest.pixel(20, 128)), 0);
+            QCOMPARE(qAlpha(largest.pixel(200, 128)), 255);
+        } else {
+            const QImage written = read_content(path("out"));
+            QVERIFY(!written.hasAlphaChannel());
+        }
+    }
+
+    void writes_a_real_multi_size_ico_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("fitted_256");
+        QTest::newRow("wide") << QSize(300, 150) << QSize(256, 128);
+        QTest::newRow("tall") << QSize(100, 400) << QSize(64, 256);
+        QTest::newRow("square") << QSize(512, 512) << QSize(256, 256);
+        QTest::newRow("smaller than every layer but 16") << QSize(20, 10) << QSize(256, 128);
+        QTest::newRow("one pixel high") << QSize(600, 1) << QSize(256, 1);
+    }
+    void writes_a_real_multi_size_ico() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, fitted_256);
+        const QString input = write_picture(dir.path(), "in.png", "png", Fill::Opaque, picture);
+        convert(input, path("icon.ico"), "ico");
+
+        const std::vector<IcoEntry> entries = read_ico(path("icon.ico"));
+        QCOMPARE(int(entries.size()), 5);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const IcoEntry& entry = entries[i];
+            const QSize square = ImageConverter::_ICO_SIZES[i];
+            QCOMPARE(QSize(entry.width, entry.height), square);
+            QCOMPARE(entry.planes, 1);
+            QCOMPARE(entry.bits, 32);
+            QCOMPARE(entry.image.size(), square);
+            QVERIFY(entry.image.hasAlphaChannel());
+        }
+        // The picture keeps its aspect, centred, with transparent margins around it.
+        const QImage largest = entries.back().image;
+        const QRect bounds = opaque_bounds(largest);
+        QCOMPARE(bounds.size(), fitted_256);
+        QCOMPARE(bounds.center(), QRect(0, 0, 256, 256).center());
+        QCOMPARE(has_transparent_pixel(largest), fitted_256 != QSize(256, 256));
+
+        // Qt's own ICO reader sees the five layers too.
+        QImageReader reader(path("icon.ico"), "ico");
+        QCOMPARE(reader.imageCount(), 5);
+    }
+
+    void writes_an_ico_that_imagemagick_reads() {
+        const QString identify = QStandardPaths::findExecutable("identify");
+        if (identify.isEmpty())
+            QSKIP("ImageMagick's identify is not installed");
+        convert(write_picture(dir.path(), "in.png", "png", Fill::Transparent), path("icon.ico"),
+                "ico");
+        const ProcessResult result =
+            run_process(identify, {"-format", "%wx%h %A\n", path("icon.ico")}, {10000});
+        QVERIFY2(result.succeeded(), qPrintable(result.standard_error));
+        const QStringList layers = split_lines(result.standard_output);
+        QCOMPARE(layers.size(), 5);
+        for (int i = 0; i < layers.size(); ++i) {
+            const QStringList fields = layers[i].split(' ');
+            const QSize square = ImageConverter::_ICO_SIZES[size_t(i)];
+            QCOMPARE(fields.value(0), QString("%1x%2").arg(square.width()).arg(square.height()));
+            QVERIFY2(fields.value(1) == "True" || fields.value(1) == "Blend",
+                     qPrintable(layers[i]));
+        }
+    }
+
+    void converts_the_first_frame_of_an_animated_webp() {
+        ClipSpec spec;
+        spec.audio = false;
+        spec.size = "64x48";
+        spec.rate = 5;
+        spec.codec_args = {"-c:v", "libwebp_anim", "-loop", "0"};
+        const QString input = make_clip(dir.path(), "anim.webp", spec);
+        QVERIFY(!input.isEmpty());
+        convert(input, path("anim.jpeg"), "jpeg");
+        QCOMPARE(content_format(path("anim.jpeg")), QByteArray("jpeg"));
+        QCOMPARE(read_content(path("anim.jpeg")).size(), QSize(64, 48));
+    }
+
+    void applies_the_camera_orientation() {
+        const QString input = write_bytes(dir.path(), "phone.jpg",
+                                          jpeg_with_orientation_6(make_picture(Fill::Opaque)));
+        convert(input, path("out.png"), "png");
+        QCOMPARE(read_content(path("out.png")).size(), QSize(32, 48));
+        const ImageInfo info = ImageConverter::read_image_info(input);
+        QCOMPARE(QSize(info.width, info.height), QSize(32, 48));
+    }
+
+    void replaces_an_existing_output() {
+        write_bytes(dir.path(), "out.jpg", "old content");
+        convert(write_picture(dir.path(), "in.png", "png"), path("out.jpg"), "jpg");
+        QCOMPARE(content_format(path("out.jpg")), QByteArray("jpeg"));
+    }
+
+    void reports_bad_input_as_io_error_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("description");
+        const QByteArray jpeg = encode(make_picture(Fill::Opaque, {200, 200}), "jpeg");
+        const QByteArray png = encode(make_picture(Fill::Opaque, {200, 200}), "png");
+        QTest::newRow("zero bytes") << "empty.png" << QByteArray() << "jpg"
+                                    << "Unsupported image format";
+        QTest::newRow("text named png") << "notes.png" << QByteArray("just some text\n") << "jpg"
+                                        << "Unsupported image format";
+        QTest::newRow("truncated jpeg") << "cut.jpg" << jpeg.left(jpeg.size() / 2) << "png"
+                                        << "Truncated JPEG data";
+        QTest::newRow("jpeg cut in its headers") << "cut.jpg" << jpeg.left(40) << "png"
+                                                 << "";
+        QTest::newRow("truncated png") << "cut.png" << png.left(png.size() / 2) << "jpg"
+                                       << "Unable to read image data";
+        QTest::newRow("huge png header") << "huge.png" << png_claiming(200000, 200000) << "jpg"
+                                         << "Image too large";
+        QTest::newRow("huge jpeg header") << "huge.jpg" << jpeg_claiming(60000, 60000) << "ico"
+                                          << "Image too large";
+        QTest::newRow("huge png in a jpeg's name")
+            << "huge.jpg" << png_claiming(100000, 30000) << "png"
+            << "Image too large";
+    }
+    void reports_bad_input_as_io_error() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, target);
+        QFETCH(QString, description);
+        const QString input = write_bytes(dir.path(), name, bytes);
+        const QString output = write_bytes(dir.path(), "kept." + target, "previous file");
+        try {
+            convert(input, output, target);
+            QFAIL("the bad input was converted");
+        } catch (const ImageIoError& error) {
+            QVERIFY2(error.message().startsWith(input + ": "), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(description), qPrintable(error.message()));
+        }
+        // The file already at the target is untouched and no temporary file is left behind.
+        QCOMPARE(read_all(output), QByteArray("previous file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void reports_unreadable_input_before_the_pair_check_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("missing file") << "missing.webp"
+                                      << "No such file or directory";
+        QTest::newRow("a folder") << "folder.png"
+                                  << "Is a directory";
+        QTest::newRow("below a regular file") << "plain.txt/in.png"
+                                              << "Not a directory";
+    }
+    void reports_unreadable_input_before_the_pair_check() {
+        QFETCH(QString, input);
+        QFETCH(QString, description);
+        QDir(dir.path()).mkdir("folder.png");
+        write_bytes(dir.path(), "plain.txt", "text");
+        // webp to png is also refused: the missing input must be reported first.
+        QVERIFY_THROWS_EXCEPTION(ImageIoError, convert(path(input), path("out.png"), "png"));
+        try {
+            convert(path(input), path("out.jpg"), "jpg");
+        } catch (const ImageIoError& error) {
+            QCOMPARE(error.message(), path(input) + ": " + description);
+        }
+    }
+
+    void reports_a_file_it_may_not_read() {
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        const QString input = write_picture(dir.path(), "secret.png", "png");
+        QFile::setPermissions(input, QFileDevice::WriteOwner);
+        QVERIFY_THROWS_EXCEPTION(ImageIoError, convert(input, path("out.jpg"), "jpg"));
+        QVERIFY(!QFile::exists(path("out.jpg")));
+    }
+
+    void reports_an_output_it_cannot_write_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("missing folder, jpeg") << "no/such/folder/out.jpg"
+                                              << "jpeg";
+        QTest::newRow("missing folder, ico") << "no/such/folder/out.ico"
+                                             << "ico";
+        QTest::newRow("parent is a regular file") << "plain.txt/out.png"
+                                                  << "png";
+        QTest::newRow("output is a folder") << "folder"
+                                            << "png";
+    }
+    void reports_an_output_it_cannot_write() {
+        QFETCH(QString, output);
+        QFETCH(QString, target);
+        QDir(dir.path()).mkdir("folder");
+        write_bytes(dir.path(), "plain.txt", "text");
+        const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
+        try {
+            convert(input, path(output), target);
+            QFAIL("the output was written");
+        } catch (const ImageIoError& error) {
+            QVERIFY2(error.message().startsWith(path(output) + ": "), qPrintable(error.message()));
+            QVERIFY(error.message().size() > path(output).size() + 2);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"folder", "in.jpg", "plain.txt"}));
+    }
+
+    void reports_a_read_only_folder() {
+        if (geteuid() == 0)
+            QSKIP("folder permissions do not bind the superuser");
+        QDir(dir.path()).mkdir("locked");
+        QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
+        QVERIFY_THROWS_EXCEPTION(ImageIoError, convert(input, path("locked/out.png"), "png"));
+        QVERIFY(
+            QDir(path("locked")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+    }
+
+    void reads_image_info_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("jpeg") << "Photo.JPG" << QByteArray("jpeg") << "JPEG"
+                              << "jpg";
+        QTest::newRow("png named jpg") << "picture.jpg" << QByteArray("png") << "PNG"
+                                       << "jpg";
+        QTest::newRow("webp") << "a.webp" << QByteArray("webp") << "WEBP"
+                              << "webp";
+        QTest::newRow("no extension") << "picture" << QByteArray("png") << "PNG"
+                                      << "";
+    }
+    void reads_image_info() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, format);
+        QFETCH(QString, extension);
+        const QString input = write_picture(dir.path(), name, content.constData());
+        const ImageInfo info = ImageConverter::read_image_info(input);
+        QCOMPARE(info.width, 48);
+        QCOMPARE(info.height, 32);
+        QCOMPARE(info.format, format);
+        QCOMPARE(info.file_size, QFileInfo(input).size());
+        QCOMPARE(info.extension, extension);
+    }
+
+    void reads_an_ico_it_wrote() {
+        convert(write_picture(dir.path(), "in.png", "png"), path("icon.ico"), "ico");
+        const ImageInfo info = ImageConverter::read_image_info(path("icon.ico"));
+        QCOMPARE(info.format, QString("ICO"));
+        QVERIFY(info.width > 0 && info.height > 0);
+    }
+
+    void refuses_image_info_for_bad_files_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("zero bytes") << "empty.png" << QByteArray();
+        QTest::newRow("text named png") << "notes.png" << QByteArray("not a picture\n");
+        QTest::newRow("huge header") << "huge.png" << png_claiming(200000, 200000);
+    }
+    void refuses_image_info_for_bad_files() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(
+            ImageIoError, ImageConverter::read_image_info(write_bytes(dir.path(), name, bytes)));
+        QVERIFY_THROWS_EXCEPTION(ImageIoError,
+                                 ImageConverter::read_image_info(path("missing.png")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageConverter)
+#include "test_image_converter.moc"

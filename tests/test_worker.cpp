@@ -1,0 +1,518 @@
+#include "core/conversion_worker.h"
+#include "core/process_runner.h"
+#include "test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <climits>
+#include <mutex>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ConversionParams)
+
+namespace {
+
+// What one run reported, gathered on the test's thread through queued connections, as the
+// window receives them.
+struct Reports {
+    QList<ProgressReport> progress;
+    QStringList errors;
+    std::optional<std::pair<bool, QString>> completion;
+    int signals_after_completion = 0;
+};
+
+void record(ConversionWorker& worker, QObject& receiver, Reports& reports) {
+    QObject::connect(
+        &worker, &ConversionWorker::progress_update, &receiver,
+        [&reports](int percent, const QString& remaining, const QString& speed) {
+            reports.signals_after_completion += reports.completion.has_value();
+            reports.progress.append({percent, remaining, speed});
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &worker, &ConversionWorker::error_occurred, &receiver,
+        [&reports](const QString& message) {
+            reports.signals_after_completion += reports.completion.has_value();
+            reports.errors.append(message);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &worker, &ConversionWorker::conversion_complete, &receiver,
+        [&reports](bool success, const QString& message) {
+            reports.signals_after_completion += reports.completion.has_value();
+            reports.completion = {success, message};
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs a worker to its end and returns what it reported.
+Reports run_to_end(ConversionWorker& worker) {
+    QObject receiver;
+    Reports reports;
+    record(worker, receiver, reports);
+    worker.start();
+    worker.wait();
+    QCoreApplication::processEvents();
+    return reports;
+}
+
+ConversionParams software_params(double duration = 0) {
+    ConversionParams params;
+    params.encoder = QStringLiteral("libx264");
+    params.audio_codec = QStringLiteral("aac");
+    params.preset = QStringLiteral("ultrafast");
+    params.threads = 2;
+    params.duration = duration;
+    return params;
+}
+
+// "1h 2m", "2m 5s" or "59s" back to seconds (at the precision shown).
+int shown_seconds(const QString& text) {
+    static const QRegularExpression part(QStringLiteral(R"((\d+)([hms]))"));
+    int seconds = 0;
+    for (const QRegularExpressionMatch& match : part.globalMatch(text)) {
+        const int unit = match.captured(2) == u'h' ? 3600 : match.captured(2) == u'm' ? 60 : 1;
+        seconds += match.captured(1).toInt() * unit;
+    }
+    return seconds;
+}
+
+// ffmpeg processes that this test started and that are still there (zombies included).
+int own_ffmpeg_children() {
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        // pid (comm) state ppid ...
+        const qsizetype close = text.lastIndexOf(u')');
+        const QStringList fields = text.mid(close + 2).split(u' ');
+        if (text.contains(QStringLiteral("(ffmpeg)")) && fields.size() > 1 &&
+            fields.at(1).toLongLong() == getpid())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestWorker : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString short_clip; // 1 s, tiny
+    QString long_clip;  // long enough to report progress several times
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        ClipSpec tiny;
+        tiny.size = QStringLiteral("64x48");
+        short_clip = make_clip(dir.path(), "short.mp4", tiny);
+        ClipSpec longer;
+        longer.seconds = 12;
+        longer.size = QStringLiteral("640x360");
+        long_clip = make_clip(dir.path(), "long.mp4", longer);
+    }
+
+    void command_line_data() {
+        QTest::addColumn<ConversionParams>("params");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("expected");
+
+        ConversionParams nvenc;
+        nvenc.encoder = "h264_nvenc";
+        nvenc.audio_codec = "aac";
+        nvenc.video_bitrate = 2500;
+        nvenc.audio_bitrate = 192;
+        nvenc.resolution = "1280x720";
+        nvenc.frame_rate = "auto";
+        nvenc.use_gpu = true;
+        nvenc.threads = 0;
+        nvenc.preset = "medium";
+        QTest::newRow("hardware encoder")
+            << nvenc << "in.mov"
+            << "out.mp4"
+            << QStringList{"ffmpeg",      "-y",        "-hwaccel",   "cuda",        "-i",
+                           "file:in.mov", "-c:v",      "h264_nvenc", "-b:v",        "2500k",
+                           "-s",          "1280x720",  "-c:a",       "aac",         "-b:a",
+                           "192k",        "-progress", "pipe:1",     "file:out.mp4"};
+
+        ConversionParams x264 = nvenc;
+        x264.encoder = "libx264";
+        x264.use_gpu = false;
+        x264.resolution = "auto";
+        x264.frame_rate = "30";
+        x264.threads = 7;
+        QTest::newRow("software encoder")
+            << x264 << "in.mov"
+            << "out.mp4"
+            << QStringList{"ffmpeg",      "-y",       "-i",    "file:in.mov", "-c:v",
+                           "libx264",     "-b:v",     "2500k", "-r",          "30",
+                           "-c:a",        "aac",      "-b:a",  "192k",        "-preset",
+                           "medium",      "-threads", "7",     "-progress",   "pipe:1",
+                           "file:out.mp4"};
+
+        QTest::newRow("nothing given")
+            << ConversionParams{} << "in.mov"
+            << "out.mkv"
+            << QStringList{"ffmpeg", "-y",  "-i",        "file:in.mov", "-c:v",        "libx264",
+                           "-c:a",   "aac", "-progress", "pipe:1",      "file:out.mkv"};
+
+        ConversionParams qsv;
+        qsv.encoder = "hevc_qsv";
+        qsv.use_gpu = true;
+        qsv.video_bitrate = 0;
+        qsv.resolution = "";
+        QTest::newRow("quick sync, zero bitrate, empty size")
+            << qsv << "in.mov"
+            << "out.mkv" << QStringList{"ffmpeg",      "-y",     "-hwaccel",    "qsv",  "-i",
+                                        "file:in.mov", "-c:v",   "hevc_qsv",    "-c:a", "aac",
+                                        "-progress",   "pipe:1", "file:out.mkv"};
+
+        ConversionParams amf;
+        amf.encoder = "h264_amf";
+        amf.use_gpu = true;
+        amf.resolution = "720x405";
+        QTest::newRow("amf; odd height made even for 4:2:0 encoders")
+            << amf << "in.mov"
+            << "out.mkv"
+            << QStringList{"ffmpeg",      "-y",   "-hwaccel",  "dxva2",  "-i",
+                           "file:in.mov", "-c:v", "h264_amf",  "-s",     "720x404",
+                           "-c:a",        "aac",  "-progress", "pipe:1", "file:out.mkv"};
+
+        ConversionParams cpu_flagged;
+        cpu_flagged.encoder = "libx264rgb";
+        cpu_flagged.use_gpu = true;
+        QTest::newRow("gpu flag without a hardware encoder; names that look like options")
+            << cpu_flagged << "-clip.mp4"
+            << "concat:a|b.mp4" << QStringList{"ffmpeg",
+                                               "-y",
+                                               "-i",
+                                               "file:-clip.mp4",
+                                               "-c:v",
+                                               "libx264rgb",
+                                               "-c:a",
+                                               "aac",
+                                               "-preset",
+                                               "medium",
+                                               "-progress",
+                                               "pipe:1",
+                                               "file:concat:a|b.mp4"};
+    }
+    void command_line() {
+        QFETCH(ConversionParams, params);
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QStringList, expected);
+        const ConversionWorker worker(input, output, params);
+        QCOMPARE(worker._build_ffmpeg_command(), expected);
+    }
+
+    void progress_lines_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<bool>("reports");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("remaining");
+
+        // ffmpeg writes out_time_ms in microseconds, exactly like out_time_us.
+        QTest::newRow("out_time_ms") << "out_time_ms=30000000" << 60.0 << true << 50 << "30s";
+        QTest::newRow("out_time_us") << "out_time_us=30000000" << 60.0 << true << 50 << "30s";
+        QTest::newRow("negative clock") << "out_time_ms=-2000000" << 10.0 << true << -20 << "12s";
+        QTest::newRow("out_time_ms N/A") << "out_time_ms=N/A" << 10.0 << false << 0 << "";
+        QTest::newRow("out_time_ms infinite") << "out_time_ms=inf" << 10.0 << false << 0 << "";
+        QTest::newRow("out_time N/A, no fall-through")
+            << "out_time=N/A" << 10.0 << false << 0 << "";
+        QTest::newRow("out_time with fraction")
+            << "out_time=00:01:02.5" << 100.0 << true << 62 << "37s";
+        QTest::newRow("out_time short fields")
+            << "out_time=1:2:3" << 7200.0 << true << 51 << "57m 57s";
+        QTest::newRow("negative out_time")
+            << "out_time=-00:00:00.023220" << 10.0 << false << 0 << "";
+        QTest::newRow("surrounding space")
+            << "  out_time=00:00:01.000000 \r" << 2.0 << true << 50 << "1s";
+        QTest::newRow("statistics line")
+            << "frame=   10 fps=0.0 q=0.0 size=       0kB time=00:00:04.00 bitrate=N/A speed=0x"
+            << 8.0 << true << 50 << "4s";
+        QTest::newRow("statistics without fraction")
+            << "size=0kB time=00:00:04 bitrate=N/A" << 8.0 << false << 0 << "";
+        QTest::newRow("unknown duration")
+            << "out_time=00:00:04.0" << 0.0 << true << 0 << "Calcul...";
+        QTest::newRow("clock past the duration before the end")
+            << "out_time=00:00:12.0" << 10.0 << true << 99 << "0s";
+        QTest::newRow("end of the run") << "progress=end" << 10.0 << true << 100 << "0s";
+        QTest::newRow("end, unknown duration") << "progress=end" << 0.0 << true << 0 << "Calcul...";
+        QTest::newRow("progress continues") << "progress=continue" << 10.0 << false << 0 << "";
+        QTest::newRow("other block line") << "frame=12" << 10.0 << false << 0 << "";
+        QTest::newRow("white space") << "   \t" << 10.0 << false << 0 << "";
+        QTest::newRow("speed") << "speed=1.25x" << 10.0 << false << 0 << "";
+    }
+    void progress_lines() {
+        QFETCH(QString, line);
+        QFETCH(double, duration);
+        QFETCH(bool, reports);
+        QFETCH(int, percent);
+        QFETCH(QString, remaining);
+        ConversionWorker worker("in", "out", {});
+        const std::optional<ProgressReport> report = worker._parse_progress(line, duration);
+        QCOMPARE(report.has_value(), reports);
+        if (report) {
+            QCOMPARE(report->percent, percent);
+            QCOMPARE(report->time_remaining, remaining);
+            QCOMPARE(report->speed, QString("N/A"));
+        }
+    }
+
+    void speed_reaches_the_next_report_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("speed");
+        QTest::newRow("number") << "speed=1.25"
+                                << "1.25x";
+        QTest::newRow("padded, with x") << "speed=   0x"
+                                        << "0x";
+        QTest::newRow("lower-case n/a") << "speed=n/a"
+                                        << "N/A";
+        QTest::newRow("empty") << "speed="
+                               << "N/A";
+        QTest::newRow("kept") << "speed=2.0x"
+                              << "2.0x";
+        QTest::newRow("upper-case X is not an x") << "speed=3X"
+                                                  << "3Xx";
+    }
+    void speed_reaches_the_next_report() {
+        QFETCH(QString, line);
+        QFETCH(QString, speed);
+        ConversionWorker worker("in", "out", {});
+        worker._parse_progress("speed=9x", 10);
+        QVERIFY(!worker._parse_progress(line, 10));
+        QCOMPARE(worker._parse_progress("out_time=00:00:01.0", 10)->speed, speed);
+    }
+
+    void progress_info_data() {
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("truncated, in double precision") << 0.29 << 1.0 << 28 << "0s";
+        QTest::newRow("past the end") << 15.0 << 10.0 << 100 << "0s";
+        QTest::newRow("unknown duration") << 5.0 << 0.0 << 0 << "Calcul...";
+        QTest::newRow("far below zero") << -1e300 << 1.0 << INT_MIN << "876000h 0m";
+    }
+    void progress_info() {
+        QFETCH(double, current);
+        QFETCH(double, duration);
+        QFETCH(int, percent);
+        QFETCH(QString, remaining);
+        const ConversionWorker worker("in", "out", {});
+        const ProgressReport report = worker._build_progress_info(current, duration);
+        QCOMPARE(report.percent, percent);
+        QCOMPARE(report.time_remaining, remaining);
+    }
+
+    void format_time_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("hours and minutes") << 3725.0 << "1h 2m";
+        QTest::newRow("whole hour") << 3600.0 << "1h 0m";
+        QTest::newRow("minutes and seconds") << 125.0 << "2m 5s";
+        QTest::newRow("whole minute") << 60.0 << "1m 0s";
+        QTest::newRow("seconds, fraction dropped") << 59.9 << "59s";
+        QTest::newRow("zero") << 0.0 << "0s";
+        QTest::newRow("negative") << -5.0 << "0s";
+        QTest::newRow("beyond reason") << 1e300 << "876000h 0m";
+    }
+    void format_time() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ConversionWorker::_format_time(seconds), text);
+    }
+
+    void real_run_reports_truthful_progress() {
+        ConversionParams params = software_params(12.0);
+        params.preset = QStringLiteral("medium");
+        params.threads = 1;
+        ConversionWorker worker(long_clip, dir.filePath("progress.mkv"), params);
+        const Reports reports = run_to_end(worker);
+        QVERIFY(reports.completion);
+        QCOMPARE(reports.completion->first, true);
+        QVERIFY(reports.errors.isEmpty());
+        QVERIFY(reports.progress.size() >= 4);
+        QCOMPARE(reports.progress.last().percent, 100);
+        QCOMPARE(reports.progress.last().time_remaining, QString("0s"));
+        QSet<int> middle;
+        for (qsizetype i = 1; i < reports.progress.size(); ++i) {
+            const ProgressReport& before = reports.progress.at(i - 1);
+            const ProgressReport& now = reports.progress.at(i);
+            QVERIFY2(now.percent >= before.percent, qPrintable(QString::number(i)));
+            QVERIFY(shown_seconds(now.time_remaining) <= shown_seconds(before.time_remaining));
+            if (i < reports.progress.size() - 1)
+                QVERIFY(now.percent < 100);
+            if (now.percent > 0 && now.percent < 100)
+                middle.insert(now.percent);
+        }
+        QVERIFY2(middle.size() >= 2, "the run should be seen in between, not only at its ends");
+        QVERIFY(reports.progress.last().speed.endsWith(u'x'));
+    }
+
+    void stop_in_the_middle_cancels_and_ends_ffmpeg() {
+        ConversionParams params = software_params(12.0);
+        params.preset = QStringLiteral("medium");
+        params.threads = 1;
+        ConversionWorker worker(long_clip, dir.filePath("stopped.mkv"), params);
+        QObject receiver;
+        Reports reports;
+        record(worker, receiver, reports);
+        std::atomic<bool> stop_returned{false};
+        std::atomic<int> reports_after_stop{0};
+        std::atomic<int> reports_before_stop{0};
+        connect(
+            &worker, &ConversionWorker::progress_update, &worker,
+            [&](int, const QString&, const QString&) {
+                ++(stop_returned ? reports_after_stop : reports_before_stop);
+            },
+            Qt::DirectConnection);
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(reports_before_stop > 0, 10000);
+        QVERIFY(worker.isRunning());
+        worker.stop();
+        stop_returned = true;
+        QTRY_COMPARE_WITH_TIMEOUT(own_ffmpeg_children(), 0, 1000);
+        QVERIFY(worker.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(reports_after_stop.load(), 0);
+        QVERIFY(reports.completion);
+        QCOMPARE(*reports.completion, std::make_pair(false, QString("Conversion annulée")));
+        QVERIFY(reports.errors.isEmpty());
+        QCOMPARE(reports.signals_after_completion, 0);
+        for (const ProgressReport& report : reports.progress)
+            QVERIFY(report.percent < 100);
+    }
+
+    void stop_before_start_leaves_the_output_alone() {
+        const QString output = dir.filePath("never.mkv");
+        ConversionWorker worker(short_clip, output, software_params());
+        worker.stop();
+        const Reports reports = run_to_end(worker);
+        QCOMPARE(*reports.completion, std::make_pair(false, QString("Conversion annulée")));
+        QVERIFY(reports.errors.isEmpty());
+        QVERIFY(reports.progress.isEmpty());
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void stop_after_the_end_changes_nothing() {
+        ConversionWorker worker(short_clip, dir.filePath("done.mp4"), software_params(1.0));
+        const Reports reports = run_to_end(worker);
+        worker.stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(*reports.completion, std::make_pair(true, dir.filePath("done.mp4")));
+        QVERIFY(worker.should_stop);
+    }
+
+    void missing_program_fails_with_the_launcher_words() {
+        ConversionWorker worker(short_clip, dir.filePath("x.mp4"), software_params(),
+                                dir.filePath("no-such-ffmpeg"));
+        const Reports reports = run_to_end(worker);
+        QCOMPARE(reports.errors.size(), 1);
+        const QString message = reports.errors.first();
+        QVERIFY(!message.isEmpty());
+        QVERIFY(!message.contains(QStringLiteral("Dernières lignes")));
+        QCOMPARE(*reports.completion, std::make_pair(false, message));
+    }
+
+    void failure_message_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("silent") << "exit 2"
+                                << "FFmpeg a retourné le code 2.";
+        QTest::newRow("killed by a signal")
+            << "echo dying; kill -SEGV $$"
+            << "FFmpeg a retourné le code -11.\nDernières lignes de sortie :\ndying";
+        QTest::newRow("every line end, blank lines kept")
+            << R"(printf 'one\rtwo\r\n   \nthree  '; exit 1)"
+            << "FFmpeg a retourné le code 1.\nDernières lignes de sortie :\none\ntwo\n\nthree";
+        QString last_fifty;
+        for (int i = 11; i <= 60; ++i)
+            last_fifty += QStringLiteral("\nline %1").arg(i);
+        QTest::newRow("only the last fifty of sixty")
+            << "i=1; while [ $i -le 60 ]; do echo \"line $i\"; i=$((i+1)); done; exit 3"
+            << "FFmpeg a retourné le code 3.\nDernières lignes de sortie :" + last_fifty;
+    }
+    void failure_message() {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        const QString program = write_fake_program(dir.path(), "fake-ffmpeg", script);
+        ConversionWorker worker("in", "out", {}, program);
+        const Reports reports = run_to_end(worker);
+        QCOMPARE(reports.errors, QStringList{message});
+        QCOMPARE(*reports.completion, std::make_pair(false, message));
+    }
+
+    void corrupt_input_fails_with_ffmpeg_words() {
+        const QString input = dir.filePath("corrupt.mp4");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        ConversionWorker worker(input, dir.filePath("corrupt-out.mp4"), software_params(1.0));
+        const Reports reports = run_to_end(worker);
+        QCOMPARE(reports.errors.size(), 1);
+        const QString message = reports.errors.first();
+        QVERIFY2(message.startsWith(QStringLiteral("FFmpeg a retourné le code 1.\n"
+                                                   "Dernières lignes de sortie :\n")),
+                 qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("Invalid data found")));
+        QCOMPARE(reports.completion->first, false);
+    }
+
+    void paths_are_plain_files_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("leading dash") << "-clip.mp4"
+                                      << "-out.mkv";
+        QTest::newRow("protocol-like") << "concat:a|b.mp4"
+                                       << "pipe:1.mkv";
+        QTest::newRow("spaces, accents, quotes") << "été 2024.mov"
+                                                 << "l'\"été\" 2024.mp4";
+    }
+    void paths_are_plain_files() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        // Relative names, as nothing in front of them keeps ffmpeg from reading them as options
+        // or protocols.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(QFile::copy(short_clip, input));
+        ConversionWorker worker(input, output, software_params(1.0));
+        const Reports reports = run_to_end(worker);
+        QDir::setCurrent(previous);
+        QVERIFY2(reports.errors.isEmpty(), qPrintable(reports.errors.value(0)));
+        QCOMPARE(*reports.completion, std::make_pair(true, output));
+        QVERIFY(QFileInfo(dir.filePath(output)).size() > 0);
+    }
+
+    void odd_size_converts_with_h264() {
+        ConversionParams params = software_params(1.0);
+        params.resolution = QStringLiteral("720x405");
+        const QString output = dir.filePath("odd.mp4");
+        ConversionWorker worker(short_clip, output, params);
+        const Reports reports = run_to_end(worker);
+        QVERIFY2(reports.errors.isEmpty(), qPrintable(reports.errors.value(0)));
+        const ProcessResult probe = run_process(
+            "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                        "stream=width,height", "-of", "csv=p=0", ffmpeg_file_argument(output)});
+        QCOMPARE(probe.standard_output.trimmed(), QString("720,404"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorker)
+#include "test_worker.moc"
