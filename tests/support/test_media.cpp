@@ -7,10 +7,8 @@
 #include <QTest>
 
 QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec) {
-    const QString path = QDir(dir).filePath(name);
     const QString seconds = QString::number(spec.seconds, 'f', 3);
-    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                        QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList args;
     if (spec.video)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3")
@@ -25,6 +23,14 @@ QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec)
         args << QStringLiteral("-vn");
     if (!spec.audio)
         args << QStringLiteral("-an");
+    return make_media(dir, name, args);
+}
+
+QString make_media(const QString& dir, const QString& name, const QStringList& arguments) {
+    const QString path = QDir(dir).filePath(name);
+    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error"), QStringLiteral("-y")};
+    args += arguments;
     args << ffmpeg_file_argument(path);
     const ProcessResult result = run_process(QStringLiteral("ffmpeg"), args, {60000, true});
     if (!result.succeeded()) {

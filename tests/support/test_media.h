@@ -19,6 +19,11 @@ struct ClipSpec {
 // QtTest function (and returns an empty path) when ffmpeg cannot make it.
 QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec = {});
 
+// The same for any file ffmpeg can write: `arguments` are its inputs and options, the output
+// path comes last. For stream layouts ClipSpec does not cover (several video streams,
+// subtitles).
+QString make_media(const QString& dir, const QString& name, const QStringList& arguments);
+
 // Writes an executable shell script dir/name whose body is `body`; returns its path. For fake
 // programs that show what a real ffmpeg cannot be made to (exit codes, hangs, odd output).
 QString write_fake_program(const QString& dir, const QString& name, const QString& body);

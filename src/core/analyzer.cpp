@@ -1,0 +1,255 @@
+#include "core/analyzer.h"
+
+#include "core/diagnostics.h"
+#include "core/numbers.h"
+#include "core/process_runner.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int probe_timeout_ms = 30000;
+
+std::runtime_error unexpected_kind(const char* key, const json& value) {
+    return std::runtime_error(std::string("ffprobe's \"") + key + "\" is a " + value.type_name());
+}
+
+// A member copied as it comes. A missing member, and a null one, take the fallback: the
+// record's fields are typed, and the window shows a codec name in upper case.
+QString text_member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return QStringLiteral("unknown");
+    if (!found->is_string())
+        throw unexpected_kind(key, *found);
+    return QString::fromStdString(found->get<std::string>());
+}
+
+int integer_member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return 0;
+    if (!found->is_number_integer())
+        throw unexpected_kind(key, *found);
+    const bool fits = found->is_number_unsigned()
+                          ? found->get<quint64>() <= quint64(std::numeric_limits<int>::max())
+                          : found->get<qint64>() >= std::numeric_limits<int>::min() &&
+                                found->get<qint64>() <= std::numeric_limits<int>::max();
+    if (!fits)
+        throw std::runtime_error(std::string("ffprobe's \"") + key + "\" is out of range");
+    return found->get<int>();
+}
+
+json member_or(const json& object, const char* key, json fallback = nullptr) {
+    const auto found = object.find(key);
+    return found == object.end() ? fallback : *found;
+}
+
+// ffprobe writes the duration as a text holding a decimal number; one that is missing means 0,
+// anything that is not a finite number fails the probe.
+double duration_member(const json& format) {
+    const auto found = format.find("duration");
+    if (found == format.end())
+        return 0.0;
+    std::optional<double> duration;
+    if (found->is_string())
+        duration = parse_decimal(QString::fromStdString(found->get<std::string>()));
+    else if (found->is_number())
+        duration = found->get<double>();
+    if (!duration || !std::isfinite(*duration))
+        throw std::runtime_error("ffprobe's duration is not a number: " + found->dump());
+    return *duration;
+}
+
+double fps_member(const json& stream) {
+    const auto found = stream.find("r_frame_rate");
+    if (found == stream.end() || !found->is_string())
+        return 0.0; // a missing rate reads as "0/0"
+    return VideoAnalyzer::_parse_fps(QString::fromStdString(found->get<std::string>()));
+}
+
+const json& object_member(const json& value, const char* what) {
+    if (!value.is_object())
+        throw unexpected_kind(what, value);
+    return value;
+}
+
+VideoStreamInfo video_stream_info(const json& stream) {
+    VideoStreamInfo info;
+    info.codec = text_member(stream, "codec_name");
+    info.width = integer_member(stream, "width");
+    info.height = integer_member(stream, "height");
+    info.fps = fps_member(stream);
+    info.bitrate = VideoAnalyzer::_safe_int(member_or(stream, "bit_rate"));
+    info.pixel_format = text_member(stream, "pix_fmt");
+    return info;
+}
+
+AudioStreamInfo audio_stream_info(const json& stream) {
+    AudioStreamInfo info;
+    info.codec = text_member(stream, "codec_name");
+    info.sample_rate = member_or(stream, "sample_rate", 0);
+    info.channels = integer_member(stream, "channels");
+    info.bitrate = VideoAnalyzer::_safe_int(member_or(stream, "bit_rate"));
+    return info;
+}
+
+QStringList probe_arguments(const QString& file_path) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("quiet"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json"),
+            QStringLiteral("-show_format"),
+            QStringLiteral("-show_streams"),
+            ffmpeg_file_argument(file_path)};
+}
+
+qint64 size_of_file(const QString& file_path) {
+    const QFileInfo info(file_path);
+    if (!info.exists())
+        throw std::runtime_error("the file vanished during the probe");
+    return info.size();
+}
+
+// Floor division, and a remainder that takes the sign of the divisor (-1 s is -1 h 59 min 59 s).
+std::pair<double, double> floor_divmod(double x, double y) {
+    double remainder = std::fmod(x, y);
+    double quotient = (x - remainder) / y;
+    if (remainder != 0.0 && (remainder < 0.0) != (y < 0.0)) {
+        remainder += y;
+        quotient -= 1.0;
+    }
+    // (x - remainder) / y is an integer up to rounding; take the nearest one.
+    const double floored = std::floor(quotient);
+    return {quotient - floored > 0.5 ? floored + 1.0 : floored, remainder};
+}
+
+QString two_digits(double value) {
+    return QString::number(truncate_toward_zero(value)).rightJustified(2, u'0');
+}
+
+} // namespace
+
+VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
+
+std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
+    if (!QFileInfo::exists(file_path)) {
+        print_diagnostic(QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path);
+        return std::nullopt;
+    }
+    try {
+        ProcessOptions options;
+        options.timeout_ms = probe_timeout_ms;
+        const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
+        if (!probe.started || probe.timed_out || probe.crashed)
+            throw std::runtime_error(probe.error_description.toStdString());
+        if (probe.exit_code != 0) {
+            QString reason = probe.standard_error.trimmed();
+            if (reason.isEmpty())
+                reason = QStringLiteral("Code de retour non nul de ffprobe.");
+            print_diagnostic(QStringLiteral("Échec de l'analyse FFprobe (") +
+                             QString::number(probe.exit_code) + QStringLiteral("): ") + reason);
+            return std::nullopt;
+        }
+        const json document = json::parse(probe.standard_output.toStdString());
+        return _parse_video_info(document, file_path, size_of_file(file_path));
+    } catch (const std::exception& error) {
+        print_diagnostic(QStringLiteral("Erreur analyse vidéo: ") +
+                         QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+}
+
+MediaInfo VideoAnalyzer::_parse_video_info(const json& data, const QString& file_path,
+                                           qint64 file_size) {
+    object_member(data, "document");
+    MediaInfo info;
+    info.file_path = file_path;
+    info.file_size = file_size;
+    if (data.contains("format")) {
+        const json& format = object_member(data.at("format"), "format");
+        info.duration = duration_member(format);
+        info.bitrate = _safe_int(member_or(format, "bit_rate"));
+        info.format = text_member(format, "format_name");
+    }
+    const json streams = member_or(data, "streams", json::array());
+    if (!streams.is_array())
+        throw unexpected_kind("streams", streams);
+    for (const json& element : streams) {
+        const json& stream = object_member(element, "stream");
+        const json codec_type = member_or(stream, "codec_type");
+        if (codec_type == "video" && !info.video_stream)
+            info.video_stream = video_stream_info(stream);
+        else if (codec_type == "audio" && !info.audio_stream)
+            info.audio_stream = audio_stream_info(stream);
+    }
+    return info;
+}
+
+double VideoAnalyzer::_parse_fps(const QString& fps_string) {
+    std::optional<double> fps;
+    if (fps_string.contains(u'/')) {
+        const QStringList pieces = fps_string.split(u'/');
+        if (pieces.size() != 2)
+            return 0.0;
+        const std::optional<double> denominator = parse_decimal(pieces[1]);
+        if (denominator && *denominator == 0.0)
+            return 0.0;
+        const std::optional<double> numerator = parse_decimal(pieces[0]);
+        if (numerator && denominator)
+            fps = *numerator / *denominator;
+    } else {
+        fps = parse_decimal(fps_string);
+    }
+    // An infinite or undefined rate is no rate.
+    return fps && std::isfinite(*fps) ? *fps : 0.0;
+}
+
+qint64 VideoAnalyzer::_safe_int(const json& value) {
+    std::optional<double> number;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+        static const QStringList no_value = {QStringLiteral("n/a"), QStringLiteral("na"),
+                                             QStringLiteral("none"), QStringLiteral("null"),
+                                             QStringLiteral("unknown")};
+        if (!no_value.contains(text.toLower()))
+            number = parse_decimal(text);
+    }
+    if (number && std::isinf(*number))
+        throw std::overflow_error("infinite bitrate: " + value.dump());
+    return number ? truncate_toward_zero(*number) : 0;
+}
+
+QString VideoAnalyzer::format_duration(double seconds) {
+    const auto [hours, within_hour] = floor_divmod(seconds, 3600.0);
+    const double minutes = floor_divmod(within_hour, 60.0).first;
+    const double secs = floor_divmod(seconds, 60.0).second;
+    return two_digits(hours) + u':' + two_digits(minutes) + u':' + two_digits(secs);
+}
+
+QString VideoAnalyzer::format_size(double size_bytes) {
+    // The test comes before the rounding: 1023.999 bytes are below 1024 and show as 1024.00 B.
+    for (const char* unit : {"B", "KB", "MB", "GB"}) {
+        if (size_bytes < 1024)
+            return fixed_decimals(size_bytes, 2) + u' ' + QLatin1String(unit);
+        size_bytes /= 1024;
+    }
+    return fixed_decimals(size_bytes, 2) + QStringLiteral(" TB");
+}
+
+QString VideoAnalyzer::format_bitrate(double bitrate_bps) {
+    const double kbps = bitrate_bps / 1000;
+    if (kbps < 1000)
+        return fixed_decimals(kbps, 0) + QStringLiteral(" kbps");
+    return fixed_decimals(kbps / 1000, 2) + QStringLiteral(" Mbps");
+}
