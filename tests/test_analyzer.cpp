@@ -51,6 +51,14 @@ QString describe(const MediaInfo& info) {
         .arg(stream_bitrate(info.video_stream), stream_bitrate(info.audio_stream));
 }
 
+// Probes path with the given program; returns the record and what the probe printed.
+std::pair<std::optional<MediaInfo>, QString> probe_printing(const QString& program,
+                                                            const QString& path) {
+    StdoutCapture output;
+    std::optional<MediaInfo> info = VideoAnalyzer(program).analyze_video(path);
+    return {info, output.take()};
+}
+
 QString parse_and_describe(const QByteArray& document) {
     try {
         return describe(VideoAnalyzer::_parse_video_info(json::parse(document.toStdString()),
@@ -77,17 +85,18 @@ private slots:
         QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("audio");
         QTest::addColumn<bool>("stream_bitrates"); // Matroska stores none per stream
+        QTest::addColumn<bool>("timed");           // a raw stream has no duration nor bitrate
 
         const QString mp4_names = "mov,mp4,m4a,3gp,3g2,mj2";
         const QString video = "h264 320x240 25.000fps yuv420p";
         const QString audio = "aac \"48000\"Hz 1ch";
         QTest::newRow("video and audio")
             << "clip.mp4" << video_320x240 + sine_mono + x264 + QStringList{"-c:a", "aac"}
-            << mp4_names << video << audio << true;
+            << mp4_names << video << audio << true << true;
         QTest::newRow("audio only")
             << "song.mp3" << sine_mono + QStringList{"-c:a", "libmp3lame"} << "mp3"
             << "none"
-            << "mp3 \"48000\"Hz 1ch" << true;
+            << "mp3 \"48000\"Hz 1ch" << true << true;
         QTest::newRow("video only, NTSC rate")
             << "ntsc.mkv"
             << QStringList{"-f", "lavfi", "-i",
@@ -95,14 +104,16 @@ private slots:
                    x264
             << "matroska,webm"
             << "h264 320x240 29.970fps yuv420p"
-            << "none" << false;
+            << "none" << false << true;
         QTest::newRow("two video streams, then audio")
             << "two.mkv"
             << video_320x240 +
                    QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=1"} +
                    sine_mono + QStringList{"-map", "0", "-map", "1", "-map", "2"} + x264 +
                    QStringList{"-c:a", "aac"}
-            << "matroska,webm" << video << audio << false;
+            << "matroska,webm" << video << audio << false << true;
+        QTest::newRow("raw H.264 stream")
+            << "raw.h264" << video_320x240 + x264 << "h264" << video << "none" << false << false;
     }
     void probes_real_files() {
         QFETCH(QString, name);
@@ -111,6 +122,7 @@ private slots:
         QFETCH(QString, video);
         QFETCH(QString, audio);
         QFETCH(bool, stream_bitrates);
+        QFETCH(bool, timed);
         QTemporaryDir dir;
         const QString path = make_media(dir.path(), name, arguments);
         QVERIFY(!path.isEmpty());
@@ -119,8 +131,9 @@ private slots:
         QVERIFY(info);
         QCOMPARE(info->file_path, path);
         QCOMPARE(info->file_size, QFileInfo(path).size());
-        QVERIFY2(std::abs(info->duration - 1.0) < 0.1, qPrintable(QString::number(info->duration)));
-        QVERIFY(info->bitrate > 0);
+        QVERIFY2(std::abs(info->duration - (timed ? 1.0 : 0.0)) < 0.1,
+                 qPrintable(QString::number(info->duration)));
+        QCOMPARE(info->bitrate > 0, timed);
         QCOMPARE(info->format, format);
         QCOMPARE(describe(info->video_stream), video);
         QCOMPARE(describe(info->audio_stream), audio);
@@ -227,9 +240,7 @@ private slots:
         const QString clip = dir.filePath("clip.mp4");
         QFile(clip).open(QIODevice::WriteOnly);
 
-        std::optional<MediaInfo> info;
-        const QString output =
-            capture_standard_output([&] { info = VideoAnalyzer(program).analyze_video(clip); });
+        const auto [info, output] = probe_printing(program, clip);
         QVERIFY(!info);
         QCOMPARE(output.count('\n'), 1);
         if (whole_line)
@@ -246,9 +257,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("These are not the frames you are looking for.\n");
         file.close();
-        std::optional<MediaInfo> info;
-        const QString output =
-            capture_standard_output([&] { info = VideoAnalyzer().analyze_video(path); });
+        const auto [info, output] = probe_printing("ffprobe", path);
         QVERIFY(!info);
         QCOMPARE(output, QString("Échec de l'analyse FFprobe (1): "
                                  "Code de retour non nul de ffprobe.\n"));
@@ -260,9 +269,7 @@ private slots:
         const QString program =
             write_fake_program(dir.path(), "ffprobe", "touch '" + marker + "'; echo '{}'");
         const QString missing = dir.filePath("gone.mp4");
-        std::optional<MediaInfo> info;
-        const QString output =
-            capture_standard_output([&] { info = VideoAnalyzer(program).analyze_video(missing); });
+        const auto [info, output] = probe_printing(program, missing);
         QVERIFY(!info);
         QCOMPARE(output, "Fichier introuvable pour l'analyse: " + missing + "\n");
         QVERIFY(!QFile::exists(marker));

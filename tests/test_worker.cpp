@@ -434,6 +434,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("silent") << "exit 2"
                                 << "FFmpeg a retourné le code 2.";
+        QTest::newRow("killed by a signal")
+            << "echo dying; kill -SEGV $$"
+            << "FFmpeg a retourné le code -11.\nDernières lignes de sortie :\ndying";
         QTest::newRow("every line end, blank lines kept")
             << R"(printf 'one\rtwo\r\n   \nthree  '; exit 1)"
             << "FFmpeg a retourné le code 1.\nDernières lignes de sortie :\none\ntwo\n\nthree";

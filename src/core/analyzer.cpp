@@ -71,10 +71,8 @@ double duration_member(const json& format) {
 
 double fps_member(const json& stream) {
     const auto found = stream.find("r_frame_rate");
-    if (found == stream.end())
-        return 0.0; // as "0/0"
-    if (!found->is_string())
-        return 0.0;
+    if (found == stream.end() || !found->is_string())
+        return 0.0; // a missing rate reads as "0/0"
     return VideoAnalyzer::_parse_fps(QString::fromStdString(found->get<std::string>()));
 }
 
@@ -121,7 +119,7 @@ qint64 size_of_file(const QString& file_path) {
     return info.size();
 }
 
-// Python-style floor division and remainder: the remainder takes the sign of the divisor.
+// Floor division, and a remainder that takes the sign of the divisor (-1 s is -1 h 59 min 59 s).
 std::pair<double, double> floor_divmod(double x, double y) {
     double remainder = std::fmod(x, y);
     double quotient = (x - remainder) / y;

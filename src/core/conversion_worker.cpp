@@ -260,9 +260,13 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
         failure = process.errorString();
         return Outcome::Failed;
     }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    // A child ended by a signal reports minus the signal's number (-11 for a crash), so that it
+    // never reads as an ordinary exit status, nor as success.
+    const bool crashed = process.exitStatus() == QProcess::CrashExit;
+    const int status = crashed ? -process.exitCode() : process.exitCode();
+    if (!crashed && status == 0)
         return Outcome::Finished;
-    failure = QStringLiteral("FFmpeg a retourné le code %1.").arg(process.exitCode());
+    failure = QStringLiteral("FFmpeg a retourné le code %1.").arg(status);
     return Outcome::Failed;
 }
 

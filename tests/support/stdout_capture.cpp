@@ -32,9 +32,3 @@ QString StdoutCapture::take() {
         return {};
     return QString::fromUtf8(reader.readAll());
 }
-
-QString capture_standard_output(const std::function<void()>& action) {
-    StdoutCapture capture;
-    action();
-    return capture.take();
-}

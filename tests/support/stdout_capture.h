@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QTemporaryFile>
-#include <functional>
 
 // Collects what the process writes on its standard output (file descriptor 1, so print_diagnostic
 // and printf alike) until take() or destruction gives the output back. QtTest reports on
@@ -23,8 +22,3 @@ private:
     QTemporaryFile file_;
     int saved_fd_ = -1;
 };
-
-// Runs `action` with the process's standard output (file descriptor 1) sent to a temporary file
-// and returns what was written meanwhile, for checking diagnostic lines. QtTest's own messages
-// must not be written during the action: check results after it.
-QString capture_standard_output(const std::function<void()>& action);
