@@ -26,6 +26,10 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	bench/run-all.sh $(BUILD)
 
+package: build
+	scripts/install-deps.sh --package
+	cd $(BUILD) && cpack -G DEB
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

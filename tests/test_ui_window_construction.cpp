@@ -1,12 +1,11 @@
 #include "core/process_runner.h"
 #include "core/settings.h"
-#include "scripted_dialogs.h"
 #include "stdout_capture.h"
-#include "test_media.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
 #include "ui/wheel_guard.h"
+#include "window_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,112 +27,12 @@
 
 #include <memory>
 
-namespace {
-
-const QString kNvidia = QStringLiteral("NVIDIA GeForce RTX 3060");
-
-// One test's world: a home folder for the settings file, a resource root, and the machine the
-// window sees.
-class World {
-public:
-    World() {
-        qputenv("HOME", home_.path().toUtf8());
-        QDir().mkpath(settings_dir());
-    }
-
-    QString root() const { return root_.path(); }
-    QString settings_dir() const {
-        return home_.filePath(QStringLiteral(".config/Vantorq_Converter"));
-    }
-
-    void write_settings(const QByteArray& json) const {
-        QFile file(settings_dir() + QStringLiteral("/settings.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(json);
-    }
-
-    // Writes resources/<relative> under the resource root.
-    void write_resource(const QString& relative, const QByteArray& contents) const {
-        const QString path = root_.filePath(QStringLiteral("resources/") + relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
-
-    // Copies the program's own resources/<relative> under the resource root.
-    void install_resource(const QString& relative) const {
-        QFile source(QStringLiteral(VTQ_SOURCE_DIR "/resources/") + relative);
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        write_resource(relative, source.readAll());
-    }
-
-    // A machine with the given adapters whose ffmpeg opens every NVENC encoder, so that the GPU
-    // switch keeps the state the settings card gave it.
-    MainWindowServices services(const QStringList& adapters) {
-        MainWindowServices services;
-        services.hardware_facilities.list_adapters = [adapters] {
-            platform::AdapterListing listing;
-            listing.names = adapters;
-            return listing;
-        };
-        services.hardware_facilities.system_name = [] {
-            return QStringLiteral("Linux");
-        };
-        services.hardware_facilities.ffmpeg_program = write_fake_program(
-            root_.path(), QStringLiteral("ffmpeg"),
-            QStringLiteral("case \"$*\" in *-encoders*)\n"
-                           "  printf ' V....D libx264  H.264\\n V....D h264_nvenc  NVENC H.264\\n"
-                           " V....D hevc_nvenc  NVENC HEVC\\n' ;;\n"
-                           "esac\nexit 0\n"));
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        services.dialogs = std::move(scripted);
-        return services;
-    }
-
-    std::unique_ptr<MainWindow> window(const QStringList& adapters = {}) {
-        settings = std::make_unique<SettingsManager>();
-        return std::make_unique<MainWindow>(*settings, root(), services(adapters));
-    }
-
-    std::unique_ptr<SettingsManager> settings;
-    ScriptedDialogs* dialogs = nullptr;
-
-private:
-    QTemporaryDir home_;
-    QTemporaryDir root_;
-};
-
-QString stored_text(SettingsManager& settings, const char* key) {
-    const SettingsManager::Json value = settings.get(QString::fromLatin1(key));
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-QStringList item_texts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i) {
-        texts << combo->itemText(i);
-    }
-    return texts;
-}
-
-QStringList item_data(const QComboBox* combo) {
-    QStringList data;
-    for (int i = 0; i < combo->count(); ++i) {
-        data << combo->itemData(i).toString();
-    }
-    return data;
-}
-
-} // namespace
-
 class TestUiWindowConstruction : public QObject {
     Q_OBJECT
 
 private slots:
     void first_start_defaults() {
-        World world;
+        WindowWorld world;
         world.install_resource(QStringLiteral("styles/dark.qss"));
         const auto window = world.window();
         MainWindow& w = *window;
@@ -182,7 +81,7 @@ private slots:
 
     // The lists come from the controller's tables, in their order, with ids as item data.
     void option_lists_follow_the_tables() {
-        World world;
+        WindowWorld world;
         world.write_settings(R"({"language": "en"})");
         const auto window = world.window();
         MainWindow& w = *window;
@@ -220,7 +119,7 @@ private slots:
     // Every combo box and spin box of the window ignores a wheel turn while it is closed or
     // unfocused; the two bitrate fields ignore it always.
     void every_choice_carries_the_wheel_guard() {
-        World world;
+        WindowWorld world;
         const auto window = world.window();
         MainWindow& w = *window;
         const QList<QComboBox*> combos = w.findChildren<QComboBox*>();
@@ -248,7 +147,7 @@ private slots:
     }
 
     void application_font_reaches_the_widgets() {
-        World world;
+        WindowWorld world;
         world.install_resource(QStringLiteral("styles/dark.qss"));
         const auto window = world.window();
         const QFont font = QApplication::font();
@@ -283,13 +182,13 @@ private slots:
     void restores_a_bounded_size() {
         QFETCH(QByteArray, stored);
         QFETCH(QSize, size);
-        World world;
+        WindowWorld world;
         world.write_settings(stored);
         QCOMPARE(world.window()->size(), size);
     }
 
     void closing_stores_a_bounded_size() {
-        World world;
+        WindowWorld world;
         const auto window = world.window();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -300,7 +199,7 @@ private slots:
     }
 
     void closing_while_minimised_keeps_the_stored_size() {
-        World world;
+        WindowWorld world;
         world.write_settings(R"({"window_width": 1200, "window_height": 800})");
         const auto window = world.window();
         window->show();
@@ -329,7 +228,7 @@ private slots:
         QFETCH(QString, theme);
         QFETCH(QStringList, sheets);
         QFETCH(QString, applied);
-        World world;
+        WindowWorld world;
         world.write_settings(QStringLiteral(R"({"theme": "%1"})").arg(theme).toUtf8());
         for (const QString& sheet : sheets) {
             world.write_resource(
@@ -352,7 +251,7 @@ private slots:
     // The settings store, not the combo box, names the sheet; a new choice replaces the old
     // sheet at once, and one without a file removes it.
     void choosing_a_theme_applies_it() {
-        World world;
+        WindowWorld world;
         world.write_settings(R"({"theme": "light"})");
         world.write_resource(QStringLiteral("styles/light.qss"), "QLabel { color: #101010; }");
         const auto window = world.window();
@@ -381,7 +280,7 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(QString, language);
         QFETCH(QString, theme);
-        World world;
+        WindowWorld world;
         world.write_settings(stored);
         const auto window = world.window();
         QCOMPARE(window->combo_language->currentData().toString(), language);
@@ -393,7 +292,7 @@ private slots:
     }
 
     void choosing_a_language_waits_for_a_restart() {
-        World world;
+        WindowWorld world;
         world.write_settings(R"({"language": "en"})");
         const auto window = world.window();
         window->combo_language->setCurrentIndex(window->combo_language->findData("fr"));
@@ -437,7 +336,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, text);
         QFETCH(QString, gpu_label);
-        World world;
+        WindowWorld world;
         world.write_settings(stored);
         const auto window = world.window(adapters);
         QCOMPARE(window->check_use_gpu->isChecked(), checked);
@@ -453,7 +352,7 @@ private slots:
     }
 
     void toggling_the_gpu_box_stores_the_choice() {
-        World world;
+        WindowWorld world;
         world.write_settings(R"({"language": "en"})");
         const auto window = world.window({kNvidia});
         window->check_use_gpu->click();
@@ -465,6 +364,24 @@ private slots:
         QCOMPARE(window->check_use_gpu->text(), QStringLiteral("GPU detected (Enabled)"));
     }
 
+    // A short page of a stack keeps its own height instead of the tallest page's.
+    void stacks_take_the_current_page_height() {
+        WindowWorld world;
+        world.install_resource(QStringLiteral("styles/dark.qss"));
+        const auto window = world.window();
+        window->info_group->show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const int video_info_height = window->info_stack->height();
+        const int video_page_height = window->mode_stack->height();
+        window->info_stack->setCurrentIndex(1);
+        window->mode_stack->setCurrentIndex(1);
+        QTRY_VERIFY(window->info_stack->height() < video_info_height * 2 / 3);
+        QTRY_VERIFY(window->mode_stack->height() < video_page_height / 2);
+        window->info_stack->setCurrentIndex(0);
+        QTRY_COMPARE(window->info_stack->height(), video_info_height);
+    }
+
     void icons_come_from_the_resource_root_data() {
         QTest::addColumn<bool>("installed");
         QTest::newRow("installed") << true;
@@ -472,7 +389,7 @@ private slots:
     }
     void icons_come_from_the_resource_root() {
         QFETCH(bool, installed);
-        World world;
+        WindowWorld world;
         if (installed) {
             world.install_resource(QStringLiteral("icons/icon.ico"));
             world.install_resource(QStringLiteral("icons/upload.svg"));
@@ -483,7 +400,7 @@ private slots:
     }
 
     void two_errors_in_one_second() {
-        World world;
+        WindowWorld world;
         const auto window = world.window();
         const QString logs = world.root() + QStringLiteral("/logs");
         QCOMPARE(window->_log_file, logs + QStringLiteral("/conversion_errors.log"));
@@ -517,7 +434,7 @@ private slots:
     }
 
     void appends_to_an_existing_log() {
-        World world;
+        WindowWorld world;
         const auto window = world.window();
         QDir().mkpath(world.root() + QStringLiteral("/logs"));
         QFile existing(window->_log_file);

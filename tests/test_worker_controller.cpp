@@ -3,6 +3,7 @@
 #include "core/process_runner.h"
 #include "test_media.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,7 +51,8 @@ struct Callbacks {
 
 Callbacks callbacks_into(Outcome& outcome) {
     const auto check_thread = [&outcome] {
-        outcome.off_thread_callback |= QThread::currentThread() != qApp->thread();
+        outcome.off_thread_callback |=
+            QThread::currentThread() != QCoreApplication::instance()->thread();
     };
     return {[=](int, const QString&, const QString&) { check_thread(); },
             [=, &outcome](bool success, const QString& message) {

@@ -4,6 +4,7 @@
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+#include "ui/page_sized_stack.h"
 #include "ui/wheel_guard.h"
 
 #include <QCheckBox>
@@ -35,7 +36,9 @@ QWidget* column_of(std::initializer_list<QWidget*> widgets) {
     for (QWidget* widget : widgets) {
         layout->addWidget(widget);
     }
-    layout->addStretch();
+    // A stretch factor, so that the room left goes below the cards even when one of them
+    // reports that it could grow.
+    layout->addStretch(1);
     return column;
 }
 
@@ -96,9 +99,10 @@ void MainWindow::_init_ui() {
     // Braced lists are evaluated left to right: the sections are built in this order.
     QWidget* left =
         column_of({_create_file_section(), _create_info_section(), _create_progress_section()});
-    mode_stack = new QStackedWidget;
-    mode_stack->addWidget(_create_video_controls());
-    mode_stack->addWidget(_create_image_controls());
+    auto* pages = new PageSizedStack;
+    pages->add_page(_create_video_controls());
+    pages->add_page(_create_image_controls());
+    mode_stack = pages;
     QWidget* centre = column_of({mode_stack});
     QWidget* right = column_of(
         {_create_output_section(), _create_settings_section(), _create_control_buttons()});
@@ -150,7 +154,7 @@ QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_l
 }
 
 QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& rows) {
-    auto* page = new QWidget;
+    auto* page = new StackPage;
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(6);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -167,16 +171,17 @@ CompactCard* MainWindow::_create_info_section() {
           &label_estimated, &label_image_format, &label_image_dimensions, &label_image_size}) {
         *value = wrapped_label();
     }
-    info_stack = new QStackedWidget;
-    info_stack->addWidget(_info_page({{QStringLiteral("duration"), label_duration},
-                                      {QStringLiteral("dimensions"), label_resolution},
-                                      {QStringLiteral("current_codec"), label_codec},
-                                      {QStringLiteral("current_bitrate"), label_bitrate},
-                                      {QStringLiteral("original_size"), label_size},
-                                      {QStringLiteral("estimated_size"), label_estimated}}));
-    info_stack->addWidget(_info_page({{QStringLiteral("source_format"), label_image_format},
-                                      {QStringLiteral("dimensions"), label_image_dimensions},
-                                      {QStringLiteral("original_size"), label_image_size}}));
+    auto* pages = new PageSizedStack;
+    info_stack = pages;
+    pages->add_page(_info_page({{QStringLiteral("duration"), label_duration},
+                                {QStringLiteral("dimensions"), label_resolution},
+                                {QStringLiteral("current_codec"), label_codec},
+                                {QStringLiteral("current_bitrate"), label_bitrate},
+                                {QStringLiteral("original_size"), label_size},
+                                {QStringLiteral("estimated_size"), label_estimated}}));
+    pages->add_page(_info_page({{QStringLiteral("source_format"), label_image_format},
+                                {QStringLiteral("dimensions"), label_image_dimensions},
+                                {QStringLiteral("original_size"), label_image_size}}));
     info_group->body_layout->addWidget(info_stack);
     info_group->hide();
     return info_group;
