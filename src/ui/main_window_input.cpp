@@ -19,19 +19,6 @@ namespace {
 // What a row of the info card shows when the file has nothing to tell for it.
 const QString kNoValue = QStringLiteral("\u2014");
 
-// Turns `stack` to `page` and sizes the stack to that page alone. Otherwise a stack is as tall
-// as its tallest page, and, as Qt counts a stacked layout as expanding, it also takes a share of
-// the column's spare height; either way a short page is spread over empty space.
-void show_page(QStackedWidget* stack, int page) {
-    for (int index = 0; index < stack->count(); ++index) {
-        const QSizePolicy::Policy policy =
-            index == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        stack->widget(index)->setSizePolicy(policy, policy);
-    }
-    stack->setSizePolicy(stack->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
-    stack->setCurrentIndex(page);
-}
-
 } // namespace
 
 const std::set<QString> MainWindow::VIDEO_EXTENSIONS = {
@@ -135,7 +122,7 @@ void MainWindow::_display_video_info() {
         return;
     }
     info_group->show();
-    show_page(info_stack, 0);
+    info_stack->setCurrentIndex(0);
     label_duration->setText(VideoAnalyzer::format_duration(video_info->duration));
     if (const std::optional<VideoStreamInfo>& video = video_info->video_stream) {
         label_resolution->setText(QStringLiteral("%1x%2 @ %3fps")
@@ -159,7 +146,7 @@ void MainWindow::_display_image_info() {
         return;
     }
     info_group->show();
-    show_page(info_stack, 1);
+    info_stack->setCurrentIndex(1);
     label_image_format->setText(image_info->format);
     label_image_dimensions->setText(
         QStringLiteral("%1x%2").arg(image_info->width).arg(image_info->height));
@@ -295,7 +282,7 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
         const QSignalBlocker blocker(combo_mode); // no second round through _on_mode_changed
         combo_mode->setCurrentIndex(index);
     }
-    show_page(mode_stack, image ? 1 : 0);
+    mode_stack->setCurrentIndex(image ? 1 : 0);
     settings.set(QStringLiteral("conversion_mode"), normalized.toStdString());
     input_file.reset();
     video_info.reset();
