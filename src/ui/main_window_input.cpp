@@ -19,6 +19,12 @@ namespace {
 // What a row of the info card shows when the file has nothing to tell for it.
 const QString kNoValue = QStringLiteral("\u2014");
 
+// A warning box titled with the catalogue's "error".
+void warn(MainWindow& window, const char* text_key) {
+    window.dialogs->warning(&window, window.tr(QStringLiteral("error")),
+                            window.tr(QString::fromLatin1(text_key)));
+}
+
 } // namespace
 
 const std::set<QString> MainWindow::VIDEO_EXTENSIONS = {
@@ -49,7 +55,7 @@ void MainWindow::_select_input_file() {
 void MainWindow::_on_file_dropped(const QString& file_path) {
     // An empty text stands for the current folder: it exists, and has no extension.
     if (!file_path.isEmpty() && !QFileInfo::exists(file_path)) {
-        dialogs->warning(this, tr(QStringLiteral("error")), tr(QStringLiteral("file_not_found")));
+        warn(*this, "file_not_found");
         return;
     }
     const QString extension = file_name_extension(file_path).toLower();
@@ -67,8 +73,7 @@ void MainWindow::_on_file_dropped(const QString& file_path) {
 
 void MainWindow::_take_image_input(const QString& path, const QString& extension) {
     if (!_is_supported_image_file(extension)) {
-        dialogs->warning(this, tr(QStringLiteral("error")),
-                         tr(QStringLiteral("unsupported_image_input")));
+        warn(*this, "unsupported_image_input");
         _forget_input();
         return;
     }
@@ -86,16 +91,14 @@ void MainWindow::_take_image_input(const QString& path, const QString& extension
 
 void MainWindow::_take_video_input(const QString& path, const QString& extension) {
     if (!_is_supported_video_file(extension)) {
-        dialogs->warning(this, tr(QStringLiteral("error")),
-                         tr(QStringLiteral("unsupported_video_input")));
+        warn(*this, "unsupported_video_input");
         _forget_input();
         return;
     }
     // ffprobe runs here, on the interface thread, for up to 30 seconds.
     video_info = analyzer.analyze_video(path);
     if (!video_info) {
-        dialogs->warning(this, tr(QStringLiteral("error")),
-                         tr(QStringLiteral("conversion_failed")));
+        warn(*this, "conversion_failed");
         _forget_input();
         return;
     }
@@ -157,8 +160,7 @@ std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
     try {
         return ImageConverter::read_image_info(path);
     } catch (const ImageIoError& error) {
-        dialogs->warning(this, tr(QStringLiteral("error")),
-                         tr(QStringLiteral("image_metadata_error")));
+        warn(*this, "image_metadata_error");
         _log_error(QStringLiteral("Image analysis failed for ") + path + QStringLiteral(": ") +
                    error.message());
         return std::nullopt;
@@ -205,8 +207,7 @@ void MainWindow::_configure_image_output_formats(const std::optional<QString>& s
     }
     label_image_hint->setText(tr(QStringLiteral("image_output_hint")));
     if (has_source) {
-        dialogs->warning(this, tr(QStringLiteral("error")),
-                         tr(QStringLiteral("image_conversion_not_available")));
+        warn(*this, "image_conversion_not_available");
     }
 }
 
