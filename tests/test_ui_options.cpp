@@ -324,6 +324,20 @@ private slots:
         QVERIFY(!window->spin_video_bitrate->isEnabled());
     }
 
+    void a_preset_below_the_field_minimum_shows_the_minimum() {
+        // A still, silent picture: its whole bitrate is a few kbps, and every preset is capped
+        // to it.
+        const QString still =
+            make_media(clips_.path(), QStringLiteral("still.mp4"),
+                       {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=5:duration=1", "-c:v",
+                        "libx264", "-preset", "ultrafast"});
+        WindowHarness window;
+        window->_on_file_dropped(still);
+        QVERIFY(window->video_info && window->video_info->bitrate < 150000);
+        QCOMPARE(window->spin_video_bitrate->value(), 150);
+        QVERIFY(!window->label_estimated->text().isEmpty());
+    }
+
     void a_preset_without_a_video_locks_the_bitrates_only() {
         WindowHarness window;
         window->combo_preset->setCurrentIndex(0);
