@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTest>
 
 #include <memory>
@@ -143,6 +144,50 @@ private slots:
         QCOMPARE(dialogs().shown.size(), 1);
         QCOMPARE(stream_codecs(output), codecs);
         QVERIFY((*window)->progress_group->isVisible()); // the last run stays on show
+    }
+
+    void start_passes_the_options_as_chosen_data() {
+        QTest::addColumn<QString>("resolution"); // item data of the resolution list
+        QTest::addColumn<QString>("fps");        // item text of the frame-rate list
+        QTest::addColumn<QString>("passed_resolution");
+        QTest::addColumn<QString>("passed_frame_rate");
+        QTest::newRow("custom size, Auto") << "custom"
+                                           << "Auto"
+                                           << "1280x720"
+                                           << "auto";
+        QTest::newRow("listed size, 30") << "854x480"
+                                         << "30"
+                                         << "854x480"
+                                         << "30";
+        QTest::newRow("source size, 24") << "auto"
+                                         << "24"
+                                         << "auto"
+                                         << "24";
+    }
+    void start_passes_the_options_as_chosen() {
+        QFETCH(QString, resolution);
+        QFETCH(QString, fps);
+        QFETCH(QString, passed_resolution);
+        QFETCH(QString, passed_frame_rate);
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mkv"));
+        (*window)->combo_preset->setCurrentIndex(5); // custom: the bitrates are free
+        (*window)->spin_video_bitrate->setValue(900);
+        (*window)->spin_audio_bitrate->setValue(96);
+        (*window)->combo_resolution->setCurrentIndex(
+            (*window)->combo_resolution->findData(resolution));
+        (*window)->spin_custom_width->setValue(1280);
+        (*window)->spin_custom_height->setValue(720);
+        (*window)->combo_fps->setCurrentText(fps);
+
+        (*window)->btn_convert->click();
+        const ConversionParams params = (*window)->current_worker->conversion_params;
+        QCOMPARE(params.resolution.value_or(QString()), passed_resolution);
+        QCOMPARE(params.frame_rate.value_or(QString()), passed_frame_rate);
+        QCOMPARE(params.video_bitrate.value_or(0), 900);
+        QCOMPARE(params.audio_bitrate.value_or(0), 96);
+        QCOMPARE(params.duration.value_or(0), (*window)->video_info->duration);
+        verify_success(output_of(QStringLiteral("clip_converted.mkv")));
     }
 
     void stop_asks_resets_at_once_then_reports_the_cancellation() {
