@@ -1,14 +1,14 @@
 #include "core/hardware.h"
 #include "core/process_runner.h"
+#include "stdout_capture.h"
+#include "test_machine.h"
 #include "test_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
 #include <functional>
 
 #include <unistd.h>
@@ -20,62 +20,12 @@ const QString kAmd =
     QStringLiteral("Advanced Micro Devices, Inc. [AMD/ATI] Navi 21 [Radeon RX 6800 XT]");
 const QString kIntel = QStringLiteral("Intel Corporation CoffeeLake-S GT2 [UHD Graphics 630]");
 const QString kUnknown = QStringLiteral("Red Hat, Inc. Virtio 1.0 GPU");
-const QStringList kSoftwareEncoders = {"libx264", "libx265", "libvpx-vp9", "mpeg4"};
 
 // What the code under test writes on standard output while `action` runs.
 QString captured_stdout(const std::function<void()>& action) {
-    QTemporaryFile sink;
-    if (!sink.open())
-        return QStringLiteral("(could not capture)");
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(sink.handle(), STDOUT_FILENO);
+    StdoutCapture output;
     action();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    sink.seek(0);
-    return QString::fromUtf8(sink.readAll());
-}
-
-platform::AdapterListing listed(const QStringList& names) {
-    platform::AdapterListing listing;
-    listing.names = names;
-    return listing;
-}
-
-// A machine with the given adapters, 4 cores and 8 threads, on Linux, running `ffmpeg`.
-HardwareFacilities machine(const QStringList& adapters, const QString& ffmpeg) {
-    HardwareFacilities facilities;
-    facilities.list_adapters = [adapters] {
-        return listed(adapters);
-    };
-    facilities.count_processors = [] {
-        return platform::ProcessorCounts{4, 8};
-    };
-    facilities.processor_description = [] {
-        return std::optional<QString>(QStringLiteral("Test CPU"));
-    };
-    facilities.system_name = [] {
-        return QStringLiteral("Linux");
-    };
-    facilities.ffmpeg_program = ffmpeg;
-    return facilities;
-}
-
-// A fake ffmpeg that lists the software encoders and `listed`, opens only the encoders in
-// `working`, and appends each invocation's arguments to dir/calls.log.
-QString fake_ffmpeg(const QString& dir, const QStringList& listed, const QStringList& working) {
-    QString listing = QStringLiteral("'Encoders:' ' V..... = Video' ' ------'");
-    for (const QString& encoder : kSoftwareEncoders + listed)
-        listing += QStringLiteral(" ' V....D %1    %1 encoder'").arg(encoder);
-    const QString body = QStringLiteral(R"(echo "$*" >> '%1/calls.log'
-case " $* " in *" -encoders "*) printf '%s\n' %2; exit 0;; esac
-for ok in %3; do case " $* " in *" -c:v $ok "*) exit 0;; esac; done
-echo 'Error while opening encoder' >&2
-exit 1)")
-                             .arg(dir, listing, working.join(u' '));
-    return write_fake_program(dir, QStringLiteral("ffmpeg"), body);
+    return output.take();
 }
 
 // The encoders that the fake ffmpeg in `dir` was asked to probe, in order.
@@ -246,7 +196,7 @@ private slots:
         QFETCH(bool, gpu_used);
         QTemporaryDir dir;
         const HardwareDetector detector(
-            machine(adapters, fake_ffmpeg(dir.path(), listed, working)));
+            test_machine(adapters, write_encoder_ffmpeg(dir.path(), listed, working)));
         QCOMPARE(detector.get_ffmpeg_encoder(codec, use_gpu), std::make_pair(encoder, gpu_used));
         if (use_gpu)
             QCOMPARE(detector.supports_hardware_encoding(codec), gpu_used);
@@ -281,7 +231,7 @@ private slots:
         QFETCH(QStringList, usable);
         QTemporaryDir dir;
         const HardwareDetector detector(
-            machine(adapters, fake_ffmpeg(dir.path(), listed, working)));
+            test_machine(adapters, write_encoder_ffmpeg(dir.path(), listed, working)));
         QCOMPARE(probed_encoders(dir.path()), probed);
         QCOMPARE(detector.gpu_info.available_encoders, usable);
         QCOMPARE(sorted(detector.get_available_gpu_encoders()), usable);
@@ -294,8 +244,8 @@ private slots:
 
     void probes_one_frame_of_a_size_hardware_encoders_accept() {
         QTemporaryDir dir;
-        const HardwareDetector detector(
-            machine({kNvidia}, fake_ffmpeg(dir.path(), {"h264_nvenc"}, {"h264_nvenc"})));
+        const HardwareDetector detector(test_machine(
+            {kNvidia}, write_encoder_ffmpeg(dir.path(), {"h264_nvenc"}, {"h264_nvenc"})));
         QFile log(dir.path() + QStringLiteral("/calls.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(
@@ -323,7 +273,7 @@ private slots:
     void a_hardware_encoder_that_cannot_open_here_is_unusable() {
         if (QFile::exists(QStringLiteral("/dev/nvidia0")))
             QSKIP("this machine has an NVIDIA device");
-        const HardwareDetector detector(machine({kNvidia}, QStringLiteral("ffmpeg")));
+        const HardwareDetector detector(test_machine({kNvidia}, QStringLiteral("ffmpeg")));
         if (!detector.is_encoder_available(QStringLiteral("libx264")))
             QFAIL("the real ffmpeg lists no libx264");
         QCOMPARE(detector.gpu_info.vendor, std::optional<QString>(QStringLiteral("nvidia")));
@@ -389,7 +339,8 @@ private slots:
         if (!executable)
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
         std::optional<HardwareDetector> detector;
-        const QString output = captured_stdout([&] { detector.emplace(machine({}, program)); });
+        const QString output =
+            captured_stdout([&] { detector.emplace(test_machine({}, program)); });
         QVERIFY2(diagnostic.isEmpty() ? output.isEmpty() : output.startsWith(diagnostic),
                  qPrintable(output));
         QCOMPARE(output.count(u'\n'), diagnostic.isEmpty() ? 0 : 1);
@@ -456,9 +407,10 @@ private slots:
         QFETCH(QString, model);
         QFETCH(QString, diagnostic);
         QTemporaryDir dir;
-        HardwareFacilities facilities = machine({}, dir.filePath(QStringLiteral("no-ffmpeg")));
+        HardwareFacilities facilities = test_machine({}, dir.filePath(QStringLiteral("no-ffmpeg")));
         facilities.list_adapters = [=] {
-            platform::AdapterListing listing = listed(adapters);
+            platform::AdapterListing listing;
+            listing.names = adapters;
             listing.status = platform::AdapterListing::Status(status);
             if (listing.status == platform::AdapterListing::Status::Failed)
                 listing.error_description = QStringLiteral("no PCI access");
@@ -518,7 +470,7 @@ private slots:
         const auto count = [](int value) {
             return value < 0 ? std::nullopt : std::optional<int>(value);
         };
-        HardwareFacilities facilities = machine({}, QStringLiteral("/nonexistent/ffmpeg"));
+        HardwareFacilities facilities = test_machine({}, QStringLiteral("/nonexistent/ffmpeg"));
         facilities.count_processors = nullptr;
         if (counter)
             facilities.count_processors = [=] {
@@ -540,8 +492,9 @@ private slots:
 
     void summarises_the_machine() {
         QTemporaryDir dir;
-        const HardwareDetector detector(machine(
-            {kNvidia}, fake_ffmpeg(dir.path(), {"h264_nvenc", "hevc_nvenc"}, {"h264_nvenc"})));
+        const HardwareDetector detector(
+            test_machine({kNvidia}, write_encoder_ffmpeg(dir.path(), {"h264_nvenc", "hevc_nvenc"},
+                                                         {"h264_nvenc"})));
         const HardwareSummary summary = detector.get_summary();
         QVERIFY(summary.gpu.available);
         QCOMPARE(summary.gpu.vendor, std::optional<QString>(QStringLiteral("nvidia")));

@@ -366,7 +366,7 @@ private slots:
         window->_on_file_dropped(clip_);
         window->progress_group->show();
         // Tells whether a switch writes the preference: a value the window never writes itself.
-        window.settings.set(QStringLiteral("use_gpu"), "untouched");
+        window.settings().set(QStringLiteral("use_gpu"), "untouched");
 
         enter_mode(window, QStringLiteral("image"));
         QVERIFY(window.stored("conversion_mode") == "image");

@@ -52,7 +52,7 @@ private slots:
     void cleanup() { window.reset(); }
 
     void output_folder_dialog_starts_at_the_last_folder() {
-        window->settings.set(QStringLiteral("last_output_folder"), "/srv/media");
+        window->settings().set(QStringLiteral("last_output_folder"), "/srv/media");
         window->dialogs->path_replies.enqueue(output_folder());
         (*window)->btn_select_output->click();
         const ShownDialog dialog = window->dialogs->shown.last();

@@ -5,7 +5,7 @@
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
 #include "ui/wheel_guard.h"
-#include "window_world.h"
+#include "window_harness.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,21 +1,95 @@
 #pragma once
 
-// For window tests only (needs the window library): a real MainWindow on a machine the test
-// chooses, with fresh settings, scripted message boxes and its own resource root.
+// For window tests only (needs the window library). WindowWorld: one test's world for a
+// MainWindow, a home folder of its own for the settings file, a resource root, a machine with
+// the adapters the test names, and scripted message boxes. WindowHarness: one window built in
+// such a world at once, from fresh settings.
 
 #include "core/settings.h"
 #include "scripted_dialogs.h"
+#include "test_machine.h"
 #include "test_media.h"
 #include "ui/main_window.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
 
-// The graphics adapter the window's hardware detection finds.
+inline const QString kNvidia = QStringLiteral("NVIDIA GeForce RTX 3060");
+inline const QStringList kNvencEncoders = {"h264_nvenc", "hevc_nvenc"};
+
+class WindowWorld {
+public:
+    WindowWorld() {
+        qputenv("HOME", home_.path().toUtf8());
+        QDir().mkpath(settings_dir());
+    }
+
+    QString root() const { return root_.path(); }
+    QString settings_dir() const {
+        return home_.filePath(QStringLiteral(".config/Vantorq_Converter"));
+    }
+
+    void write_settings(const QByteArray& json) const {
+        QFile file(settings_dir() + QStringLiteral("/settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    // Writes resources/<relative> under the resource root.
+    void write_resource(const QString& relative, const QByteArray& contents) const {
+        const QString path = root_.filePath(QStringLiteral("resources/") + relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    // Copies the program's own resources/<relative> under the resource root.
+    void install_resource(const QString& relative) const {
+        QFile source(QStringLiteral(VTQ_SOURCE_DIR "/resources/") + relative);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        write_resource(relative, source.readAll());
+    }
+
+    // A window's services on a machine with `adapters` whose ffmpeg lists the NVENC encoders
+    // and opens those in `opening`; its conversions run `ffmpeg`.
+    MainWindowServices services(const QStringList& adapters, const QStringList& opening,
+                                const QString& ffmpeg = QStringLiteral("ffmpeg")) {
+        MainWindowServices services;
+        services.hardware_facilities =
+            test_machine(adapters, write_encoder_ffmpeg(root(), kNvencEncoders, opening));
+        services.ffmpeg_path = ffmpeg;
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        services.dialogs = std::move(scripted);
+        return services;
+    }
+
+    // A window reading the settings file as it stands. Every NVENC encoder opens unless the
+    // test says otherwise, so that the GPU switch keeps the state the settings card gave it.
+    std::unique_ptr<MainWindow> window(const QStringList& adapters = {},
+                                       const QStringList& opening = kNvencEncoders) {
+        settings = std::make_unique<SettingsManager>();
+        return std::make_unique<MainWindow>(*settings, root(), services(adapters, opening));
+    }
+
+    std::unique_ptr<SettingsManager> settings;
+    ScriptedDialogs* dialogs = nullptr; // owned by the latest window
+
+private:
+    QTemporaryDir home_;
+    QTemporaryDir root_; // no resources unless a test puts them there: Qt's own look
+};
+
+// The graphics adapter a WindowHarness's hardware detection finds.
 enum class Adapter {
     None,   // no adapter at all
     Nvidia, // an NVIDIA adapter whose H.264 encoder opens, while H.265's fails its probe
@@ -23,71 +97,36 @@ enum class Adapter {
 };
 Q_DECLARE_METATYPE(Adapter)
 
-// Hardware facilities for `adapter`: 4 cores, 8 threads, Linux, and a fake ffmpeg written to
-// `dir` that lists the software encoders and NVENC and opens h264_nvenc only (or none).
-inline HardwareFacilities test_machine(Adapter adapter, const QString& dir) {
-    HardwareFacilities facilities;
-    facilities.list_adapters = [adapter] {
-        platform::AdapterListing listing;
-        if (adapter != Adapter::None) {
-            listing.names = {QStringLiteral("NVIDIA Corporation GA106 [GeForce RTX 3060]")};
-        }
-        return listing;
-    };
-    facilities.count_processors = [] {
-        return platform::ProcessorCounts{4, 8};
-    };
-    facilities.processor_description = [] {
-        return std::optional<QString>(QStringLiteral("Test CPU"));
-    };
-    facilities.system_name = [] {
-        return QStringLiteral("Linux");
-    };
-    QString listing = QStringLiteral("'Encoders:' ' V..... = Video' ' ------'");
-    for (const char* encoder :
-         {"libx264", "libx265", "libvpx-vp9", "mpeg4", "h264_nvenc", "hevc_nvenc"}) {
-        listing += QStringLiteral(" ' V....D %1    %1 encoder'").arg(QLatin1String(encoder));
-    }
-    const QString opens =
-        adapter == Adapter::Nvidia ? QStringLiteral("h264_nvenc") : QStringLiteral("none");
-    facilities.ffmpeg_program = write_fake_program(
-        dir, QStringLiteral("ffmpeg-detect"),
-        QStringLiteral(R"(case " $* " in *" -encoders "*) printf '%s\n' %1; exit 0;; esac
-case " $* " in *" -c:v %2 "*) exit 0;; esac
-echo 'Error while opening encoder' >&2
-exit 1)")
-            .arg(listing, opens));
-    return facilities;
-}
-
 // One window under test. Its settings start from the defaults with English texts, then
 // `stored` may change them before the window is built. Its conversions run `ffmpeg`.
 struct WindowHarness {
     explicit WindowHarness(Adapter adapter = Adapter::None,
                            const std::function<void(SettingsManager&)>& stored = {},
                            const QString& ffmpeg = QStringLiteral("ffmpeg")) {
-        settings.reset_to_defaults();
-        settings.set(QStringLiteral("language"), "en");
+        world.settings = std::make_unique<SettingsManager>();
+        settings().reset_to_defaults();
+        settings().set(QStringLiteral("language"), "en");
         if (stored) {
-            stored(settings);
+            stored(settings());
         }
-        MainWindowServices services;
-        services.hardware_facilities = test_machine(adapter, dir.path());
-        services.ffmpeg_path = ffmpeg;
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
-        services.dialogs = std::move(scripted);
-        window = std::make_unique<MainWindow>(settings, dir.path(), std::move(services));
+        const QStringList adapters =
+            adapter == Adapter::None ? QStringList{} : QStringList{kNvidia};
+        const QStringList opening =
+            adapter == Adapter::Nvidia ? QStringList{"h264_nvenc"} : QStringList{};
+        window = std::make_unique<MainWindow>(settings(), world.root(),
+                                              world.services(adapters, opening, ffmpeg));
+        dialogs = world.dialogs;
     }
 
     MainWindow* operator->() const { return window.get(); }
     MainWindow& operator*() const { return *window; }
 
+    SettingsManager& settings() const { return *world.settings; }
     // The catalogue text of `key` in the window's language.
     QString text(const char* key) const { return window->tr(QString::fromLatin1(key)); }
     // A remembered value as the settings store holds it now.
     SettingsManager::Json stored(const char* key) const {
-        return settings.get(QString::fromLatin1(key));
+        return settings().get(QString::fromLatin1(key));
     }
     // The error log's whole text; empty while nothing has been logged.
     QString error_log() const {
@@ -95,8 +134,29 @@ struct WindowHarness {
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
-    QTemporaryDir dir; // the resource root (no resources: Qt's own look) and the fake programs
-    SettingsManager settings;
+    QTemporaryDir dir; // the test's own files: inputs, outputs, fake programs
+    WindowWorld world;
     ScriptedDialogs* dialogs = nullptr; // owned by the window
     std::unique_ptr<MainWindow> window;
 };
+
+inline QString stored_text(SettingsManager& settings, const char* key) {
+    const SettingsManager::Json value = settings.get(QString::fromLatin1(key));
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+inline QStringList item_texts(const QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) {
+        texts << combo->itemText(i);
+    }
+    return texts;
+}
+
+inline QStringList item_data(const QComboBox* combo) {
+    QStringList data;
+    for (int i = 0; i < combo->count(); ++i) {
+        data << combo->itemData(i).toString();
+    }
+    return data;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/hardware.h"
+
+#include <QString>
+#include <QStringList>
+
+// A machine of the tests' choosing for hardware detection: no real adapter, core count or
+// encoder decides what a test sees.
+
+// The software encoders every fake ffmpeg below lists.
+inline const QStringList kSoftwareEncoders = {"libx264", "libx265", "libvpx-vp9", "mpeg4"};
+
+// A machine with the given adapters, 4 cores and 8 threads, a "Test CPU", on Linux, running
+// `ffmpeg` for its encoder checks.
+HardwareFacilities test_machine(const QStringList& adapters, const QString& ffmpeg);
+
+// Writes a fake ffmpeg into `dir` that lists the software encoders and `listed`, opens only the
+// encoders in `working`, and appends each invocation's arguments to dir/calls.log; returns its
+// path.
+QString write_encoder_ffmpeg(const QString& dir, const QStringList& listed,
+                             const QStringList& working);
