@@ -15,9 +15,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -380,6 +382,54 @@ private slots:
         QTRY_VERIFY(window->mode_stack->height() < video_page_height / 2);
         window->info_stack->setCurrentIndex(0);
         QTRY_COMPARE(window->info_stack->height(), video_info_height);
+    }
+
+    // The row labels differ in width ("Duration:", "Current bitrate:"); the values still
+    // start in one column on each page of the info card, in either language.
+    void info_values_line_up_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("english") << QByteArray(R"({"language": "en"})");
+        QTest::newRow("french") << QByteArray(R"({"language": "fr"})");
+    }
+    void info_values_line_up() {
+        QFETCH(QByteArray, stored);
+        WindowWorld world;
+        world.write_settings(stored);
+        world.install_resource(QStringLiteral("styles/dark.qss"));
+        // As at a real start, the window's own font replaces another one: the labels are
+        // measured in the font they end up with.
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        const auto window = world.window();
+        window->info_group->show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // Where the values start in their rows, and where the widest row label has them start
+        // (the row's spacing is 8).
+        using Starts = std::pair<QList<int>, QList<int>>;
+        const auto starts = [](std::initializer_list<QLabel*> values) {
+            QSet<int> found;
+            int widest = 80;
+            for (const QLabel* value : values) {
+                found.insert(value->x());
+                const QWidget* name = value->parentWidget()->layout()->itemAt(0)->widget();
+                widest = std::max(widest, name->sizeHint().width());
+            }
+            return Starts(found.values(), {widest + 8});
+        };
+        const auto same = [](const Starts& starts) {
+            return starts.first == starts.second;
+        };
+        const auto video_starts = [&] {
+            return starts({window->label_duration, window->label_resolution, window->label_codec,
+                           window->label_bitrate, window->label_size, window->label_estimated});
+        };
+        QTRY_VERIFY2(same(video_starts()), qPrintable(QTest::toString(video_starts().first)));
+        window->info_stack->setCurrentIndex(1);
+        const auto image_starts = [&] {
+            return starts({window->label_image_format, window->label_image_dimensions,
+                           window->label_image_size});
+        };
+        QTRY_VERIFY2(same(image_starts()), qPrintable(QTest::toString(image_starts().first)));
     }
 
     void icons_come_from_the_resource_root_data() {

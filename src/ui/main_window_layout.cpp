@@ -3,6 +3,7 @@
 
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
+#include "ui/label_column.h"
 #include "ui/main_window.h"
 #include "ui/page_sized_stack.h"
 #include "ui/wheel_guard.h"
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr int kGap = 12;
+// The narrowest the info card's label column gets.
+constexpr int kInfoLabelWidth = 80;
 
 // A column of the window: the widgets top to bottom, then a stretch.
 QWidget* column_of(std::initializer_list<QWidget*> widgets) {
@@ -147,7 +150,7 @@ QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_l
     auto* layout = tight_row(8);
     row->setLayout(layout);
     auto* name = new QLabel(QStringLiteral("<b>") + label_text + QStringLiteral(":</b>"));
-    name->setMinimumWidth(80);
+    name->setMinimumWidth(kInfoLabelWidth);
     layout->addWidget(name);
     layout->addWidget(value_label, 1);
     return row;
@@ -158,8 +161,13 @@ QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& 
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(6);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Labels such as "Current bitrate:" are wider than the rows' minimum: widen them all alike
+    // so that the values start in one column.
+    auto* labels = new LabelColumn(kInfoLabelWidth, page);
     for (const auto& [key, value_label] : rows) {
-        layout->addWidget(_create_info_row(tr(key), value_label));
+        QWidget* row = _create_info_row(tr(key), value_label);
+        labels->add(row->layout()->itemAt(0)->widget());
+        layout->addWidget(row);
     }
     return page;
 }
