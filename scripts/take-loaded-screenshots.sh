@@ -20,33 +20,16 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1600x1200 -fram
     "$media/garden-photo.jpg"
 
 display=110
+source scripts/xvfb-common.sh
+
 shoot() { # name language theme mode file [steps after the file went in]
-    local home
-    home=$(mktemp -d)
-    display=$((display + 1)) # a screen of its own for each shot
-    mkdir -p "$home/.config/Vantorq_Converter"
-    printf '{\n    "language": "%s",\n    "theme": "%s",\n    "conversion_mode": "%s",\n    "last_output_folder": "%s"\n}' \
-        "$2" "$3" "$4" "${output_folder:-$HOME/Videos}" \
-        >"$home/.config/Vantorq_Converter/settings.json"
-    # Without a window manager the window opens at the screen's corner, undecorated; the
-    # file card's Browse button is at (178, 280) in both modes.
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        xvfb-run -n "$display" -s "-screen 0 1280x900x24" bash -c '
-            "$0" & program=$!
-            for _ in $(seq 100); do
-                xwininfo -root -tree | grep -q "Vantorq Video Converter" && break
-                sleep 0.2
-            done
-            sleep 1.5
-            xdotool mousemove 178 280 click 1
-            sleep 1.5
-            xdotool type --delay 5 "$2"
-            xdotool key Return
-            sleep 2
-            eval "$3"
-            import -window root -crop 1000x700+0+0 +repage "$1"
-            kill "$program"' "$build/vantorq-video-converter" "$out/$1-$3-$2.png" "$5" "${6:-}"
-    rm -rf "$home"
+    local settings
+    settings=$(printf '{\n    "language": "%s",\n    "theme": "%s",\n    "conversion_mode": "%s",\n    "last_output_folder": "%s"\n}' \
+        "$2" "$3" "$4" "${output_folder:-$HOME/Videos}")
+    # The file card's Browse button is at (178, 280) in both modes; it opens the real dialog.
+    shoot_window "$settings" "$out/$1-$3-$2.png" \
+        "xdotool mousemove 178 280 click 1; sleep 1.5; xdotool type --delay 5 $(printf %q "$5")
+        xdotool key Return; sleep 2; ${6:-}"
 }
 
 shoot video-loaded en dark video "$media/holiday-trip.mp4"
