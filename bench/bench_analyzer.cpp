@@ -2,15 +2,14 @@
 // through the launcher alone. Median of five samples of ten probes each; fails above 1.05.
 // Usage: bench_analyzer [clip]   (without a clip, a 10-second 1280x720 H.264/AAC one is made)
 
+#include "bench_support.h"
 #include "core/analyzer.h"
 #include "core/process_runner.h"
 #include "test_media.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,16 +21,11 @@ constexpr int samples = 5;
 constexpr int probes_per_sample = 10;
 
 double milliseconds_per_probe(const std::function<void()>& probe) {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < probes_per_sample; ++i)
-        probe();
-    return double(timer.nsecsElapsed()) / 1e6 / probes_per_sample;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return milliseconds([&] {
+               for (int i = 0; i < probes_per_sample; ++i)
+                   probe();
+           }) /
+           probes_per_sample;
 }
 
 } // namespace

@@ -1,17 +1,16 @@
 // Times the image converter on a 24-megapixel PNG (to JPEG, and to a five-layer ICO) against
 // ImageMagick's `convert` doing the same work; prints the medians of five runs and their ratio.
 // Exits 1 when a ratio is above 1.0 or ImageMagick is missing.
+#include "bench_support.h"
 #include "core/image_converter.h"
 #include "core/process_runner.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -39,13 +38,9 @@ QImage make_photo(int width, int height) {
 double median_seconds(const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(timer.nsecsElapsed() / 1e9);
+        times.push_back(milliseconds(run) / 1000);
     }
-    std::sort(times.begin(), times.end());
-    return times[kRuns / 2];
+    return median(times);
 }
 
 void run_convert(const QString& program, const QStringList& arguments) {

@@ -4,15 +4,14 @@
 // (cold) construction is shown apart. Fails when the window's own share reaches 0.3 s.
 // Usage: bench_window   (reads the style sheets and icons of the build tree's resources/)
 
+#include "bench_support.h"
 #include "core/hardware.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -21,18 +20,6 @@ namespace {
 
 constexpr int samples = 5;
 constexpr double limit_ms = 300;
-
-double milliseconds(const std::function<void()>& action) {
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The real machine, but an ffmpeg that does not exist: detection without child processes.
 HardwareFacilities without_child_processes() {

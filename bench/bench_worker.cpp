@@ -2,6 +2,7 @@
 // about ten seconds, five runs of each, alternated. Goals: the worker's median wall time at most
 // 2 % above the direct one, and the program's own processor time while the worker runs under
 // 1 % of ffmpeg's.
+#include "bench_support.h"
 #include "core/conversion_worker.h"
 #include "core/process_runner.h"
 #include "test_media.h"
@@ -25,11 +26,6 @@ double cpu_seconds(int who) {
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 struct Sample {
