@@ -507,8 +507,8 @@ private slots:
             convert(input, output, target);
             QFAIL("the bad input was converted");
         } catch (const ImageIoError& error) {
-            QVERIFY2(error.message().startsWith(input + ": "), qPrintable(error.message()));
-            QVERIFY2(error.message().contains(description), qPrintable(error.message()));
+            QCOMPARE(error.message(), input + ": " + error.description());
+            QVERIFY2(error.description().contains(description), qPrintable(error.message()));
         }
         // The file already at the target is untouched and no temporary file is left behind.
         QCOMPARE(read_all(output), QByteArray("previous file"));

@@ -149,6 +149,8 @@ private slots:
         } else {
             QVERIFY2(logged.contains(QStringLiteral("] ") + log + file + QStringLiteral(": ")),
                      qPrintable(logged));
+            // The line names the file once: the reason that follows leaves it out.
+            QCOMPARE(logged.count(file), 1);
         }
     }
 

@@ -20,6 +20,11 @@ const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = {
     {"png", "jpeg"}, {"webp", "jpg"}, {"webp", "jpeg"},
 };
 
+ImageIoError::ImageIoError(const QString& path, const QString& description)
+    : ImageConversionError(
+          QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), description)),
+      _description(description) {}
+
 const std::vector<QSize> ImageConverter::_ICO_SIZES = {
     {16, 16}, {32, 32}, {64, 64}, {128, 128}, {256, 256}};
 
@@ -31,7 +36,7 @@ constexpr int kAllocationLimitMb = 1024;
 constexpr qint64 kMaxPixels = qint64(kAllocationLimitMb) * 1024 * 1024 / 4;
 
 [[noreturn]] void fail_io(const QString& path, const QString& description) {
-    throw ImageIoError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), description));
+    throw ImageIoError(path, description);
 }
 
 // Qt's own limit guards the decoders whose header size we cannot see beforehand (an ICO entry

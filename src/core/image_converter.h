@@ -32,11 +32,16 @@ public:
     using ImageConversionError::ImageConversionError;
 };
 
-// A file could not be read, recognised, decoded or written; carries the library's or the
-// system's description.
+// A file could not be read, recognised, decoded or written. The message names the file, then
+// gives the library's or the system's description.
 class ImageIoError : public ImageConversionError {
 public:
-    using ImageConversionError::ImageConversionError;
+    ImageIoError(const QString& path, const QString& description);
+    // The description alone, for a text that names the file already.
+    QString description() const { return _description; }
+
+private:
+    QString _description;
 };
 
 // The extension of a file name as written: the text after its last dot, provided that dot is

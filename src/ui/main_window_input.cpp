@@ -162,7 +162,7 @@ std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
     } catch (const ImageIoError& error) {
         warn(*this, "image_metadata_error");
         _log_error(QStringLiteral("Image analysis failed for ") + path + QStringLiteral(": ") +
-                   error.message());
+                   error.description());
         return std::nullopt;
     }
 }
