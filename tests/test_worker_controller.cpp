@@ -1,6 +1,7 @@
 #include "core/converter.h"
 #include "core/hardware.h"
 #include "core/process_runner.h"
+#include "test_machine.h"
 #include "test_media.h"
 
 #include <QCoreApplication>
@@ -11,30 +12,6 @@
 #include <memory>
 
 namespace {
-
-// A Linux machine with 8 logical processors and the given adapters, whose ffmpeg is `ffmpeg`.
-HardwareFacilities machine(const QStringList& adapters, const QString& ffmpeg) {
-    HardwareFacilities facilities;
-    facilities.list_adapters = [adapters] {
-        platform::AdapterListing listing;
-        listing.names = adapters;
-        return listing;
-    };
-    facilities.count_processors = [] {
-        return platform::ProcessorCounts{4, 8};
-    };
-    facilities.logical_processor_count = [] {
-        return 8;
-    };
-    facilities.processor_description = [] {
-        return std::optional<QString>("Test CPU");
-    };
-    facilities.system_name = [] {
-        return QStringLiteral("Linux");
-    };
-    facilities.ffmpeg_program = ffmpeg;
-    return facilities;
-}
 
 // What one conversion reported to its callbacks, and on which thread they ran.
 struct Outcome {
@@ -126,9 +103,9 @@ private slots:
             "case \"$*\" in *-encoders*) echo ' V..... libx264  x'; echo ' V..... h264_nvenc  "
             "y';; esac; exit 0");
         sleepy_ffmpeg = write_fake_program(dir.path(), "sleepy-ffmpeg", "exec sleep 30");
-        plain_machine = std::make_unique<HardwareDetector>(machine({}, "ffmpeg"));
-        nvidia_machine =
-            std::make_unique<HardwareDetector>(machine({"NVIDIA GeForce RTX 3060"}, fake_ffmpeg));
+        plain_machine = std::make_unique<HardwareDetector>(test_machine({}, "ffmpeg"));
+        nvidia_machine = std::make_unique<HardwareDetector>(
+            test_machine({"NVIDIA GeForce RTX 3060"}, fake_ffmpeg));
         QVERIFY(nvidia_machine->is_encoder_available("h264_nvenc"));
     }
 

@@ -12,6 +12,9 @@ HardwareFacilities test_machine(const QStringList& adapters, const QString& ffmp
     facilities.count_processors = [] {
         return platform::ProcessorCounts{4, 8};
     };
+    facilities.logical_processor_count = [] {
+        return 8;
+    };
     facilities.processor_description = [] {
         return std::optional<QString>(QStringLiteral("Test CPU"));
     };

@@ -11,8 +11,8 @@
 // The software encoders every fake ffmpeg below lists.
 inline const QStringList kSoftwareEncoders = {"libx264", "libx265", "libvpx-vp9", "mpeg4"};
 
-// A machine with the given adapters, 4 cores and 8 threads, a "Test CPU", on Linux, running
-// `ffmpeg` for its encoder checks.
+// A machine with the given adapters, 4 cores and 8 threads (8 logical processors), a "Test CPU", on
+// Linux, running `ffmpeg` for its encoder checks.
 HardwareFacilities test_machine(const QStringList& adapters, const QString& ffmpeg);
 
 // Writes a fake ffmpeg into `dir` that lists the software encoders and `listed`, opens only the
