@@ -13,7 +13,7 @@ packages=(
 )
 for arg in "$@"; do
     case "$arg" in
-    --bench) packages+=(imagemagick hyperfine) ;;
+    --bench) packages+=(imagemagick hyperfine xdotool x11-utils) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;

@@ -1,10 +1,10 @@
 #include "core/app_paths.h"
 #include "core/settings.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMainWindow>
 
 // The directory the program reads its resources from and writes its error log under.
 static QString setup_application() {
@@ -23,9 +23,7 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(logo));
 
     SettingsManager settings_manager;
-    // Stand-in until the main window lands: MainWindow window(settings_manager, app_path);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vantorq Video Converter"));
+    MainWindow window(settings_manager, app_path);
     window.show();
     return app.exec();
 }

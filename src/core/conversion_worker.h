@@ -47,7 +47,8 @@ public:
     ~ConversionWorker() override;
 
     // Asks the run to end: callable from any thread, at any time; returns at once. Once it has
-    // returned, no progress_update follows.
+    // returned, no progress_update follows. (Reports are emitted under the same lock, so a slot
+    // connected directly, on the worker's thread, must not call stop(); connect queued.)
     void stop();
 
     QStringList _build_ffmpeg_command() const;

@@ -22,7 +22,7 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
     result.crashed = !result.timed_out && process.exitStatus() == QProcess::CrashExit;
     result.exit_code = process.exitCode();
     result.standard_output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    if (!options.merge_channels)
+    if (!options.merge_channels) // QProcess warns when asked for a channel it merged
         result.standard_error = QString::fromLocal8Bit(process.readAllStandardError());
     if (result.crashed)
         result.error_description = process.errorString();

@@ -2,9 +2,12 @@
 
 #include "core/process_runner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <functional>
 
 QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec) {
     const QString seconds = QString::number(spec.seconds, 'f', 3);
@@ -55,7 +58,10 @@ QString write_fake_program(const QString& dir, const QString& name, const QStrin
     return path;
 }
 
-int count_processes_named(const QString& name) {
+namespace {
+
+// The live processes named `name`, each passed to `counts` with its /proc/<pid>/stat line.
+int count_processes(const QString& name, const std::function<bool(const QString&)>& counts) {
     int count = 0;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
@@ -64,9 +70,28 @@ int count_processes_named(const QString& name) {
         if (!numeric)
             continue;
         QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-        if (comm.open(QIODevice::ReadOnly) &&
-            QString::fromLocal8Bit(comm.readAll()).trimmed() == name)
+        if (!comm.open(QIODevice::ReadOnly) ||
+            QString::fromLocal8Bit(comm.readAll()).trimmed() != name)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (stat.open(QIODevice::ReadOnly) && counts(QString::fromLocal8Bit(stat.readAll())))
             ++count;
     }
     return count;
+}
+
+} // namespace
+
+int count_processes_named(const QString& name) {
+    return count_processes(name, [](const QString&) { return true; });
+}
+
+int count_child_processes_named(const QString& name) {
+    // "pid (comm) state ppid ...": the fields after the command name, which may hold spaces.
+    const QString own_pid = QString::number(QCoreApplication::applicationPid());
+    return count_processes(name, [&](const QString& stat) {
+        const QStringList fields =
+            stat.mid(stat.lastIndexOf(u')') + 2).split(u' ', Qt::SkipEmptyParts);
+        return fields.size() > 1 && fields[0] != QLatin1String("Z") && fields[1] == own_pid;
+    });
 }

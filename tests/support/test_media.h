@@ -30,3 +30,7 @@ QString write_fake_program(const QString& dir, const QString& name, const QStrin
 
 // The number of running processes whose command name is `name` (as /proc shows it).
 int count_processes_named(const QString& name);
+
+// The same among the children of this test process only, so that tests running beside it do
+// not count.
+int count_child_processes_named(const QString& name);

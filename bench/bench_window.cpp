@@ -1,0 +1,88 @@
+// Opening the main window: construction on the offscreen platform with the real hardware
+// detection (its ffmpeg child processes included), against the detection alone. What the window
+// adds beyond the detection must stay under 0.3 s. Median of five constructions each; the first
+// (cold) construction is shown apart. Fails when the window's own share reaches 0.3 s.
+// Usage: bench_window   (reads the style sheets and icons of the build tree's resources/)
+
+#include "core/hardware.h"
+#include "core/settings.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int samples = 5;
+constexpr double limit_ms = 300;
+
+double milliseconds(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The real machine, but an ffmpeg that does not exist: detection without child processes.
+HardwareFacilities without_child_processes() {
+    HardwareFacilities facilities = HardwareFacilities::system();
+    facilities.ffmpeg_program = QStringLiteral("/nonexistent/ffmpeg");
+    facilities.wmic_program = QStringLiteral("/nonexistent/wmic");
+    return facilities;
+}
+
+// `shown`: also show the window and handle the events up to its first paint.
+std::vector<double> time_windows(SettingsManager& settings, const HardwareFacilities& machine,
+                                 bool shown = false) {
+    std::vector<double> times;
+    for (int i = 0; i < samples; ++i) {
+        times.push_back(milliseconds([&] {
+            MainWindowServices services;
+            services.hardware_facilities = machine;
+            MainWindow window(settings, QStringLiteral(VTQ_BINARY_DIR), std::move(services));
+            if (shown) {
+                window.show();
+                QCoreApplication::processEvents();
+            }
+        }));
+    }
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8()); // a settings file of its own
+    QApplication app(argc, argv);
+    SettingsManager settings;
+
+    const std::vector<double> full = time_windows(settings, HardwareFacilities::system());
+    std::vector<double> detection;
+    for (int i = 0; i < samples; ++i) {
+        detection.push_back(milliseconds([] { HardwareDetector detector; }));
+    }
+    const std::vector<double> bare = time_windows(settings, without_child_processes());
+    const std::vector<double> bare_shown = time_windows(settings, without_child_processes(), true);
+
+    const double beyond = median(full) - median(detection);
+    std::printf("window with real detection: median %.1f ms (cold first %.1f ms)\n", median(full),
+                full.front());
+    std::printf("hardware detection alone:   median %.1f ms\n", median(detection));
+    std::printf("window beyond detection:    %.1f ms (limit %.0f ms)\n", beyond, limit_ms);
+    std::printf("window, no child processes: median %.1f ms\n", median(bare));
+    std::printf("  the same, shown and painted: median %.1f ms\n", median(bare_shown));
+    return beyond < limit_ms && median(bare) < limit_ms ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of the window at work: a video taken in, with its information
+# and the estimated output size, image mode with a picture taken in, and a conversion running. The program runs on a
+# virtual X screen (Xvfb); the file goes in through the real open-file dialog, driven by xdotool.
+# Needs xvfb, xdotool, ImageMagick and ffmpeg (scripts/install-deps.sh --bench).
+# Usage: scripts/take-loaded-screenshots.sh [build-dir]   (writes docs/screenshots/*.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+out=docs/screenshots
+mkdir -p "$out"
+media=$(mktemp -d)
+trap 'rm -rf "$media"' EXIT
+
+# The files shown: a 12-second 720p clip and a 1600 x 1200 photo.
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=12 \
+    -f lavfi -i sine=frequency=440:duration=12 -c:v libx264 -preset veryfast -b:v 3M \
+    -pix_fmt yuv420p -c:a aac -b:a 160k "$media/holiday-trip.mp4"
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1600x1200 -frames:v 1 \
+    "$media/garden-photo.jpg"
+
+display=110
+shoot() { # name language theme mode file [steps after the file went in]
+    local home
+    home=$(mktemp -d)
+    display=$((display + 1)) # a screen of its own for each shot
+    mkdir -p "$home/.config/Vantorq_Converter"
+    printf '{\n    "language": "%s",\n    "theme": "%s",\n    "conversion_mode": "%s",\n    "last_output_folder": "%s"\n}' \
+        "$2" "$3" "$4" "${output_folder:-$HOME/Videos}" \
+        >"$home/.config/Vantorq_Converter/settings.json"
+    # Without a window manager the window opens at the screen's corner, undecorated; the
+    # file card's Browse button is at (178, 280) in both modes.
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        xvfb-run -n "$display" -s "-screen 0 1280x900x24" bash -c '
+            "$0" & program=$!
+            for _ in $(seq 100); do
+                xwininfo -root -tree | grep -q "Vantorq Video Converter" && break
+                sleep 0.2
+            done
+            sleep 1.5
+            xdotool mousemove 178 280 click 1
+            sleep 1.5
+            xdotool type --delay 5 "$2"
+            xdotool key Return
+            sleep 2
+            eval "$3"
+            import -window root -crop 1000x700+0+0 +repage "$1"
+            kill "$program"' "$build/vantorq-video-converter" "$out/$1-$3-$2.png" "$5" "${6:-}"
+    rm -rf "$home"
+}
+
+shoot video-loaded en dark video "$media/holiday-trip.mp4"
+shoot video-loaded fr light video "$media/holiday-trip.mp4"
+shoot image-loaded en dark image "$media/garden-photo.jpg"
+shoot image-loaded fr light image "$media/garden-photo.jpg"
+# WebM (VP9, a slow encoder) keeps the run going: pick it in the output format list (4 down
+# from mp4), close the codec-adjustment box, press Start, let the progress move, park the mouse.
+converting='xdotool mousemove 607 162 click 1; sleep 0.7; xdotool key Down Down Down Down Return
+    sleep 1; xdotool key Return; sleep 0.5; xdotool mousemove 868 357 click 1; sleep 4
+    xdotool mousemove 999 699; sleep 0.3'
+# The run writes its file: into a folder of its own, removed afterwards.
+output_folder=/tmp/vantorq-screenshots/Videos
+mkdir -p "$output_folder"
+trap 'rm -rf "$media" /tmp/vantorq-screenshots' EXIT
+shoot converting en dark video "$media/holiday-trip.mp4" "$converting"
+shoot converting en light video "$media/holiday-trip.mp4" "$converting"
+ls -l "$out"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QGraphicsDropShadowEffect;
+class QLabel;
+
+// The frame onto which the user drops an input file. It shows an icon, a title and a subtitle,
+// glows while a drag with URLs hovers over it and reports the first dropped item's local path.
+// The style sheet finds it by its object names and by the dynamic property "dragActive".
+class DropZone : public QFrame {
+    Q_OBJECT
+
+public:
+    // `text`: the title, optionally followed by a line feed and the subtitle (see update_text).
+    // `icon_path`: a file path or a Qt resource path (":/..."); empty for no icon.
+    explicit DropZone(const QString& text, const QString& icon_path = QString());
+
+    void update_text(const QString& text);
+
+    void _set_icon(const QString& icon_path);
+    void _set_drag_active(bool active);
+
+    QLabel* icon_label = nullptr;
+    QLabel* title_label = nullptr;
+    QLabel* subtitle_label = nullptr;
+
+signals:
+    // The local path of the first dropped URL; empty when that URL is not a local file.
+    void file_dropped(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void _apply_shadow_state(bool active);
+
+    QGraphicsDropShadowEffect* _shadow = nullptr;
+};

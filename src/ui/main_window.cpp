@@ -1,0 +1,200 @@
+#include "ui/main_window.h"
+
+#include "core/app_paths.h"
+#include "core/diagnostics.h"
+#include "ui/wheel_guard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMinStoredWidth = 1000;
+constexpr int kMinStoredHeight = 600;
+
+// logs/ under the resource root, or the per-user data folder when that root is read-only.
+QString log_file_for(const QString& app_path) {
+    return QDir(error_log_directory(app_path)).filePath(QStringLiteral("conversion_errors.log"));
+}
+
+// A stored "auto" (the default) lets the catalogue follow the system locale.
+std::optional<QString> catalogue_language(const QString& stored) {
+    if (stored == QLatin1String("auto")) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
+// A theme name is a plain file name; anything that would lead elsewhere reads as no theme.
+bool is_plain_theme_name(const QString& theme) {
+    return !theme.isEmpty() && !theme.contains(QLatin1Char('/')) &&
+           !theme.contains(QLatin1Char('\\')) && theme != QLatin1String("..");
+}
+
+} // namespace
+
+// ---- Reading remembered values: a value of an unexpected kind counts as absent -------------
+
+QString MainWindow::_stored_text(const char* key, const QString& fallback) const {
+    const SettingsManager::Json value = settings.get(QString::fromLatin1(key));
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : fallback;
+}
+
+bool MainWindow::_stored_flag(const char* key, bool fallback) const {
+    const SettingsManager::Json value = settings.get(QString::fromLatin1(key));
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    return value.is_number() ? value.get<double>() != 0 : fallback;
+}
+
+int MainWindow::_stored_int(const char* key, int fallback) const {
+    const SettingsManager::Json value = settings.get(QString::fromLatin1(key));
+    if (value.is_number_integer()) {
+        return static_cast<int>(std::clamp<qint64>(value.get<qint64>(), 0, 1 << 20));
+    }
+    return fallback;
+}
+
+// ---- Construction --------------------------------------------------------------------------
+
+MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_path, QWidget* parent)
+    : MainWindow(settings_manager, app_path, MainWindowServices{}, parent) {}
+
+MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_path,
+                       MainWindowServices services, QWidget* parent)
+    : QMainWindow(parent), settings(settings_manager), app_path(app_path),
+      _log_file(log_file_for(app_path)), _wheel_guard(new WheelGuard(this)),
+      tr(catalogue_language(_stored_text("language", QStringLiteral("auto")))),
+      hardware(services.hardware_facilities), analyzer(services.ffprobe_path),
+      converter(&hardware, services.ffmpeg_path), dialogs(std::move(services.dialogs)),
+      _initial_mode(_stored_text("conversion_mode", QStringLiteral("video"))),
+      _last_gpu_state(_stored_flag("use_gpu", true)) {
+    _init_ui();
+    _apply_theme();
+    _load_window_settings();
+    // Fit the codec lists to the initial container, without boxes: nothing is shown yet.
+    _on_format_changed();
+    _format_change_feedback_enabled = true;
+    _set_mode(_initial_mode);
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::_resource(const QString& relative_path) const {
+    return QDir(app_path).filePath(relative_path);
+}
+
+// ---- Appearance ----------------------------------------------------------------------------
+
+void MainWindow::_apply_theme() {
+    const QString theme = _stored_text("theme", QStringLiteral("dark"));
+    QString path = _resource(QStringLiteral("resources/styles/") + theme + QStringLiteral(".qss"));
+    if (!is_plain_theme_name(theme) || !QFileInfo(path).isFile()) {
+        path = _resource(QStringLiteral("resources/styles/dark.qss"));
+    }
+    // The sheets find their arrow and check images as "icons:name.svg".
+    QDir::setSearchPaths(QStringLiteral("icons"), {_resource(QStringLiteral("resources/icons"))});
+    QString style_sheet;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        style_sheet = QString::fromUtf8(file.readAll());
+    }
+    // The empty text removes any previous sheet, leaving Qt's own look.
+    setStyleSheet(style_sheet);
+    _apply_global_font();
+}
+
+void MainWindow::_apply_global_font() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    // Qt substitutes another family when Inter is not installed.
+    QFont font(QStringLiteral("Inter"), 9);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QApplication::setFont(font);
+    // Until the event loop runs, Qt tells no existing widget about a new application font.
+    QEvent change(QEvent::ApplicationFontChange);
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        QCoreApplication::sendEvent(widget, &change);
+    }
+}
+
+// ---- Window size ---------------------------------------------------------------------------
+
+void MainWindow::_load_window_settings() {
+    const int width = std::max(_stored_int("window_width", 1280), kMinStoredWidth);
+    const int height = std::max(_stored_int("window_height", 720), kMinStoredHeight);
+    resize(width, height);
+}
+
+void MainWindow::_save_window_settings() {
+    if (isMinimized()) {
+        return;
+    }
+    settings.set(QStringLiteral("window_width"), std::max(width(), kMinStoredWidth));
+    settings.set(QStringLiteral("window_height"), std::max(height(), kMinStoredHeight));
+}
+
+// ---- Settings card -------------------------------------------------------------------------
+
+void MainWindow::_on_language_changed(int index) {
+    settings.set(QStringLiteral("language"),
+                 combo_language->itemData(index).toString().toStdString());
+    // Both languages at once: the catalogue itself changes only at the next start.
+    dialogs->information(
+        this, QStringLiteral("Info"),
+        QStringLiteral("Please restart the application for language changes to take effect.\n"
+                       "Veuillez redémarrer l'application pour appliquer le changement de "
+                       "langue."));
+}
+
+void MainWindow::_on_theme_changed(int index) {
+    settings.set(QStringLiteral("theme"), combo_theme->itemData(index).toString().toStdString());
+    _apply_theme();
+}
+
+void MainWindow::_on_use_gpu_toggled(bool checked) {
+    settings.set(QStringLiteral("use_gpu"), checked);
+    _last_gpu_state = checked;
+    _update_gpu_checkbox_label(checked);
+}
+
+void MainWindow::_update_gpu_checkbox_label(bool checked) {
+    if (!hardware.is_gpu_available()) {
+        check_use_gpu->setText(tr(QStringLiteral("gpu_not_available")));
+        return;
+    }
+    const QString state = tr(checked ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    check_use_gpu->setText(tr(QStringLiteral("gpu_detected")) + QStringLiteral(" (") + state +
+                           QLatin1Char(')'));
+}
+
+// ---- Error log -----------------------------------------------------------------------------
+
+void MainWindow::_log_error(const QString& message) {
+    const QString line =
+        QLatin1Char('[') +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+        QStringLiteral("] ") + message;
+    print_diagnostic(line);
+    // A log that cannot be written is given up silently: the console line is out.
+    if (!QDir().mkpath(QFileInfo(_log_file).absolutePath())) {
+        return;
+    }
+    QFile file(_log_file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        return;
+    }
+    file.write((line + QLatin1Char('\n')).toUtf8());
+}

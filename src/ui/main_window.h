@@ -1,0 +1,252 @@
+#pragma once
+
+#include "core/analyzer.h"
+#include "core/converter.h"
+#include "core/hardware.h"
+#include "core/image_converter.h"
+#include "core/settings.h"
+#include "ui/dialogs.h"
+#include "utils/translations.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CompactCard;
+class DropZone;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class WheelGuard;
+
+// What the window builds its services from. The defaults are the real machine, the programs on
+// the search path and real message boxes; tests present another adapter, fake programs or
+// scripted answers.
+struct MainWindowServices {
+    HardwareFacilities hardware_facilities = HardwareFacilities::system();
+    QString ffprobe_path = QStringLiteral("ffprobe");
+    QString ffmpeg_path = QStringLiteral("ffmpeg");
+    std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>();
+};
+
+// The application's only window: input and information on the left, the options of the current
+// mode in the centre, output folder, settings and actions on the right.
+//
+// Its code is split by concern:
+//   main_window.cpp          construction, appearance, window size, settings card, error log
+//   main_window_layout.cpp   the section builders of _init_ui
+//   main_window_input.cpp    taking an input file and switching modes
+//   main_window_options.cpp  keeping the video options consistent, the size estimate
+//   main_window_run.cpp      output folder, running and stopping conversions, closing
+//
+// No Q_OBJECT: the member `tr` (the text catalogue) would clash with the tr() that Q_OBJECT
+// declares, and the window neither has signals of its own nor uses Qt's translations. Its
+// handlers are public so that tests drive them as the widgets' signals do.
+class MainWindow : public QMainWindow {
+public:
+    // Input extensions accepted per mode, lower case without the dot.
+    static const std::set<QString> VIDEO_EXTENSIONS;
+    static const std::set<QString> IMAGE_EXTENSIONS;
+    // Detected source image format to the output formats offered, in order.
+    static const std::vector<std::pair<QString, QStringList>> IMAGE_CONVERSION_RULES;
+
+    MainWindow(SettingsManager& settings_manager, const QString& app_path,
+               QWidget* parent = nullptr);
+    MainWindow(SettingsManager& settings_manager, const QString& app_path,
+               MainWindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- Services, created in this order ----------------------------------------------------
+    SettingsManager& settings;
+    const QString app_path;
+    const QString _log_file;
+    WheelGuard* const _wheel_guard; // child of the window
+    const TranslationManager tr;
+    HardwareDetector hardware; // detection runs while the window is constructed
+    VideoAnalyzer analyzer;
+    VideoConverter converter;
+    ImageConverter image_converter;
+    const std::unique_ptr<Dialogs> dialogs;
+
+    // ---- State ------------------------------------------------------------------------------
+    bool _gpu_forced_off = false;
+    bool _format_change_feedback_enabled = false;
+    std::optional<QString> input_file;
+    std::optional<MediaInfo> video_info;
+    std::optional<ImageInfo> image_info;
+    QPointer<ConversionWorker> current_worker;
+    // Numbers the video runs: a report reaches the handlers only while its run is the latest
+    // one and the window is open (see main_window_run.cpp).
+    quint64 _run_serial = 0;
+    const QString _initial_mode;
+    bool _last_gpu_state;
+
+    // ---- Widgets (created by _init_ui) ------------------------------------------------------
+    // File card
+    QComboBox* combo_mode = nullptr;
+    DropZone* drop_zone = nullptr;
+    QLabel* label_selected_file = nullptr;
+    QPushButton* btn_select_file = nullptr;
+    // Info card
+    CompactCard* info_group = nullptr;
+    QStackedWidget* info_stack = nullptr;
+    QLabel* label_duration = nullptr;
+    QLabel* label_resolution = nullptr;
+    QLabel* label_codec = nullptr;
+    QLabel* label_bitrate = nullptr;
+    QLabel* label_size = nullptr;
+    QLabel* label_estimated = nullptr;
+    QLabel* label_image_format = nullptr;
+    QLabel* label_image_dimensions = nullptr;
+    QLabel* label_image_size = nullptr;
+    // Progress card
+    CompactCard* progress_group = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QLabel* label_progress_status = nullptr;
+    QLabel* label_time_remaining = nullptr;
+    // Centre: the mode pages
+    QStackedWidget* mode_stack = nullptr;
+    QWidget* video_controls = nullptr;
+    QWidget* image_controls = nullptr;
+    QComboBox* combo_preset = nullptr;
+    QComboBox* combo_format = nullptr;
+    QComboBox* combo_video_codec = nullptr;
+    QComboBox* combo_audio_codec = nullptr;
+    QComboBox* combo_resolution = nullptr;
+    QWidget* custom_resolution_widget = nullptr;
+    QSpinBox* spin_custom_width = nullptr;
+    QSpinBox* spin_custom_height = nullptr;
+    QSpinBox* spin_video_bitrate = nullptr;
+    QSpinBox* spin_audio_bitrate = nullptr;
+    QComboBox* combo_fps = nullptr;
+    QComboBox* combo_image_format = nullptr;
+    QLabel* label_image_hint = nullptr;
+    // Right column
+    CompactCard* output_group = nullptr;
+    QLabel* label_output_folder = nullptr;
+    QPushButton* btn_select_output = nullptr;
+    QComboBox* combo_language = nullptr;
+    QComboBox* combo_theme = nullptr;
+    QCheckBox* check_use_gpu = nullptr;
+    QPushButton* btn_convert = nullptr;
+    QPushButton* btn_stop = nullptr;
+
+    // ---- Construction and appearance (main_window.cpp, main_window_layout.cpp) --------------
+    void _init_ui();
+    CompactCard* _create_file_section();
+    CompactCard* _create_info_section();
+    QWidget* _create_info_row(const QString& label_text, QLabel* value_label);
+    QWidget* _create_video_controls();
+    QWidget* _create_image_controls();
+    CompactCard* _create_output_section();
+    CompactCard* _create_settings_section();
+    CompactCard* _create_progress_section();
+    CompactCard* _create_control_buttons();
+    void _apply_theme();
+    static void _apply_global_font();
+    void _load_window_settings();
+    void _save_window_settings();
+    void _on_language_changed(int index);
+    void _on_theme_changed(int index);
+    void _on_use_gpu_toggled(bool checked);
+    void _update_gpu_checkbox_label(bool checked);
+    void _log_error(const QString& message);
+
+    // ---- Input and modes (main_window_input.cpp) --------------------------------------------
+    void _select_input_file();
+    void _on_file_dropped(const QString& file_path);
+    void _display_video_info();
+    void _display_image_info();
+    std::optional<ImageInfo> _analyze_image_file(const QString& path);
+    void _configure_image_output_formats(const std::optional<QString>& source_format);
+    QString _image_format_label(const QString& fmt) const;
+    void _on_image_format_changed(int index);
+    static bool _is_supported_image_file(const QString& extension);
+    static bool _is_supported_video_file(const QString& extension);
+    void _update_convert_button_state();
+    void _reset_info_section();
+    QString _dropzone_text_for_mode(const std::optional<QString>& mode) const;
+    void _update_dropzone_text();
+    void _on_mode_changed(int index);
+    bool _is_image_mode() const;
+    void _set_mode(const std::optional<QString>& mode);
+    void _update_gpu_controls_state(const QString& mode);
+
+    // ---- Video option rules (main_window_options.cpp) ---------------------------------------
+    std::optional<QualityPreset> _apply_quality_preset();
+    void _on_preset_changed(int index);
+    void _on_resolution_changed(int index);
+    void _update_custom_resolution_visibility();
+    void _update_estimated_size();
+    // (changed, the current codec id afterwards)
+    std::pair<bool, std::optional<QString>>
+    _apply_codec_constraints(QComboBox* combo, const std::optional<QStringList>& allowed,
+                             const std::optional<QString>& default_codec,
+                             bool force_default = false);
+    void _set_combo_codec(QComboBox* combo, const QString& codec_id);
+    void _on_format_changed(std::optional<int> index = std::nullopt);
+    void _on_video_codec_changed(int index);
+    bool _update_gpu_toggle_for_codec(const std::optional<QString>& video_codec);
+    // The codec-adjustment box: the container's name (shown in upper case) and the lines
+    // collected, in order.
+    void _show_codec_adjustment_box(const QString& container, const QStringList& lines);
+    // A codec id's display name in `table` (VIDEO_CODECS or AUDIO_CODECS); the id in upper case
+    // when the table has none.
+    static QString _codec_display_name(const VideoConverter::CodecTable& table,
+                                       const QString& codec_id);
+    // The output formats offered for a source image format (any case); empty when it has none.
+    static QStringList _image_outputs_for(const QString& source_format);
+
+    // ---- Run control (main_window_run.cpp) --------------------------------------------------
+    void _select_output_folder();
+    void _start_conversion();
+    void _start_image_conversion(const QString& output_folder);
+    void _stop_conversion();
+    void _on_progress_update(int percent, const QString& time_remaining, const QString& speed);
+    void _on_conversion_complete(bool success, const QString& message);
+    void _on_conversion_error(const QString& error);
+    void _reset_ui();
+
+    // After a start: brings the codec lists in line with what the controller chose and shows
+    // the codec-adjustment box when it changed something.
+    void _show_start_adjustments(const CompatibilityInfo& compatibility);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Remembered values; one of another kind than expected counts as absent.
+    QString _stored_text(const char* key, const QString& fallback) const;
+    bool _stored_flag(const char* key, bool fallback) const;
+    int _stored_int(const char* key, int fallback) const;
+    // A path under the resource root.
+    QString _resource(const QString& relative_path) const;
+
+    // A QLabel with the catalogue text of `key` followed by a colon.
+    QLabel* _row_label(const QString& key) const;
+    // One page of the info card: a row per (catalogue key, value label).
+    QWidget* _info_page(const std::vector<std::pair<QString, QLabel*>>& rows);
+    // The wheel guard on a combo box or spin box of the window.
+    void _guard_wheel(QWidget* widget);
+
+    // Taking an input: the branches of each mode, and forgetting a rejected input.
+    void _take_image_input(const QString& path, const QString& extension);
+    void _take_video_input(const QString& path, const QString& extension);
+    void _forget_input();
+    // Checks or unchecks the GPU box without running its toggled handler.
+    void _set_gpu_checked_silently(bool checked);
+    // The GPU text for a video codec, named by its display name, else by the list's current text.
+    QString _gpu_forced_off_text(const QString& codec_id) const;
+};

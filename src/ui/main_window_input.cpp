@@ -1,0 +1,320 @@
+// Taking an input file (a drop or the open-file dialog) and switching between the video and
+// image modes.
+
+#include "ui/compact_card.h"
+#include "ui/drop_zone.h"
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+
+namespace {
+
+// What a row of the info card shows when the file has nothing to tell for it.
+const QString kNoValue = QStringLiteral("\u2014");
+
+// A warning box titled with the catalogue's "error".
+void warn(MainWindow& window, const char* text_key) {
+    window.dialogs->warning(&window, window.tr(QStringLiteral("error")),
+                            window.tr(QString::fromLatin1(text_key)));
+}
+
+} // namespace
+
+const std::set<QString> MainWindow::VIDEO_EXTENSIONS = {
+    QStringLiteral("avi"), QStringLiteral("flv"), QStringLiteral("m4v"), QStringLiteral("mkv"),
+    QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("wmv"), QStringLiteral("webm")};
+
+const std::set<QString> MainWindow::IMAGE_EXTENSIONS = {
+    QStringLiteral("ico"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
+    QStringLiteral("webp")};
+
+const std::vector<std::pair<QString, QStringList>> MainWindow::IMAGE_CONVERSION_RULES = {
+    {QStringLiteral("jpg"), {QStringLiteral("png"), QStringLiteral("ico")}},
+    {QStringLiteral("jpeg"), {QStringLiteral("png"), QStringLiteral("ico")}},
+    {QStringLiteral("png"), {QStringLiteral("jpg"), QStringLiteral("ico")}},
+    {QStringLiteral("webp"), {QStringLiteral("jpg")}},
+};
+
+void MainWindow::_select_input_file() {
+    const QString filter = tr(_is_image_mode() ? QStringLiteral("image_file_filter")
+                                               : QStringLiteral("video_file_filter"));
+    const QString path =
+        dialogs->getOpenFileName(this, tr(QStringLiteral("select_file")), QString(), filter);
+    if (!path.isEmpty()) {
+        _on_file_dropped(path);
+    }
+}
+
+void MainWindow::_on_file_dropped(const QString& file_path) {
+    // An empty text stands for the current folder: it exists, and has no extension.
+    if (!file_path.isEmpty() && !QFileInfo::exists(file_path)) {
+        warn(*this, "file_not_found");
+        return;
+    }
+    const QString extension = file_name_extension(file_path).toLower();
+    input_file = QDir::toNativeSeparators(file_path);
+    // Escaped: a name is shown as written, even one holding "<" or "&".
+    label_selected_file->setText(QStringLiteral("<b>") +
+                                 QFileInfo(file_path).fileName().toHtmlEscaped() +
+                                 QStringLiteral("</b>"));
+    if (_is_image_mode()) {
+        _take_image_input(file_path, extension);
+    } else {
+        _take_video_input(file_path, extension);
+    }
+}
+
+void MainWindow::_take_image_input(const QString& path, const QString& extension) {
+    if (!_is_supported_image_file(extension)) {
+        warn(*this, "unsupported_image_input");
+        _forget_input();
+        return;
+    }
+    std::optional<ImageInfo> info = _analyze_image_file(path);
+    if (!info) {
+        _forget_input(); // the analysis has told the user and logged why
+        return;
+    }
+    image_info = std::move(info);
+    video_info.reset();
+    _display_image_info();
+    _configure_image_output_formats(image_info->format);
+    _update_convert_button_state();
+}
+
+void MainWindow::_take_video_input(const QString& path, const QString& extension) {
+    if (!_is_supported_video_file(extension)) {
+        warn(*this, "unsupported_video_input");
+        _forget_input();
+        return;
+    }
+    // ffprobe runs here, on the interface thread, for up to 30 seconds.
+    video_info = analyzer.analyze_video(path);
+    if (!video_info) {
+        warn(*this, "conversion_failed");
+        _forget_input();
+        return;
+    }
+    image_info.reset();
+    _display_video_info();
+    _apply_quality_preset();
+    _update_convert_button_state();
+}
+
+// Back to the no-input state of the current mode; the file label keeps the rejected name.
+void MainWindow::_forget_input() {
+    input_file.reset();
+    video_info.reset();
+    image_info.reset();
+    _reset_info_section();
+    if (_is_image_mode()) {
+        _configure_image_output_formats(std::nullopt);
+    }
+    _update_convert_button_state();
+}
+
+void MainWindow::_display_video_info() {
+    if (!video_info) {
+        return;
+    }
+    info_group->show();
+    info_stack->setCurrentIndex(0);
+    label_duration->setText(VideoAnalyzer::format_duration(video_info->duration));
+    if (const std::optional<VideoStreamInfo>& video = video_info->video_stream) {
+        label_resolution->setText(QStringLiteral("%1x%2 @ %3fps")
+                                      .arg(video->width)
+                                      .arg(video->height)
+                                      .arg(QString::number(video->fps, 'f', 1)));
+        label_codec->setText(video->codec.toUpper());
+        label_bitrate->setText(VideoAnalyzer::format_bitrate(video_info->bitrate));
+    } else {
+        // Sound only: nothing to tell about a picture, and nothing left from a previous file.
+        for (QLabel* label : {label_resolution, label_codec, label_bitrate}) {
+            label->setText(kNoValue);
+        }
+    }
+    label_size->setText(VideoAnalyzer::format_size(video_info->file_size));
+    _update_estimated_size();
+}
+
+void MainWindow::_display_image_info() {
+    if (!image_info) {
+        return;
+    }
+    info_group->show();
+    info_stack->setCurrentIndex(1);
+    label_image_format->setText(image_info->format);
+    label_image_dimensions->setText(
+        QStringLiteral("%1x%2").arg(image_info->width).arg(image_info->height));
+    label_image_size->setText(VideoAnalyzer::format_size(image_info->file_size));
+}
+
+std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
+    try {
+        return ImageConverter::read_image_info(path);
+    } catch (const ImageIoError& error) {
+        warn(*this, "image_metadata_error");
+        _log_error(QStringLiteral("Image analysis failed for ") + path + QStringLiteral(": ") +
+                   error.message());
+        return std::nullopt;
+    }
+}
+
+QStringList MainWindow::_image_outputs_for(const QString& source_format) {
+    const QString key = source_format.toLower();
+    for (const auto& [source, outputs] : IMAGE_CONVERSION_RULES) {
+        if (source == key) {
+            return outputs;
+        }
+    }
+    return {};
+}
+
+void MainWindow::_configure_image_output_formats(const std::optional<QString>& source_format) {
+    const bool has_source = source_format && !source_format->isEmpty();
+    const QStringList allowed = has_source ? _image_outputs_for(*source_format) : QStringList();
+    QStringList labels;
+    {
+        // Refilled silently: nothing is stored until the user picks a format.
+        const QSignalBlocker blocker(combo_image_format);
+        combo_image_format->clear();
+        for (const QString& format : allowed) {
+            labels << _image_format_label(format);
+            combo_image_format->addItem(labels.last(), format);
+        }
+        const QString remembered = _stored_text("last_image_format", QString());
+        const int remembered_index =
+            allowed.contains(remembered) ? combo_image_format->findData(remembered) : -1;
+        if (remembered_index >= 0) {
+            combo_image_format->setCurrentIndex(remembered_index);
+        } else if (!allowed.isEmpty()) {
+            combo_image_format->setCurrentIndex(0);
+        }
+        combo_image_format->setEnabled(!allowed.isEmpty());
+    }
+    if (!allowed.isEmpty()) {
+        label_image_hint->setText(
+            tr(QStringLiteral("image_output_available"))
+                .replace(QStringLiteral("{formats}"), labels.join(QStringLiteral(", "))));
+        return;
+    }
+    label_image_hint->setText(tr(QStringLiteral("image_output_hint")));
+    if (has_source) {
+        warn(*this, "image_conversion_not_available");
+    }
+}
+
+QString MainWindow::_image_format_label(const QString& fmt) const {
+    const QString id = fmt.toLower();
+    if (id == QLatin1String("jpg") || id == QLatin1String("jpeg")) {
+        return tr(QStringLiteral("image_format_jpg"));
+    }
+    if (id == QLatin1String("png") || id == QLatin1String("ico")) {
+        return tr(QStringLiteral("image_format_") + id);
+    }
+    return fmt.toUpper();
+}
+
+void MainWindow::_on_image_format_changed(int index) {
+    const QString format = combo_image_format->itemData(index).toString();
+    if (!format.isEmpty()) {
+        settings.set(QStringLiteral("last_image_format"), format.toStdString());
+    }
+    _update_convert_button_state();
+}
+
+bool MainWindow::_is_supported_image_file(const QString& extension) {
+    return IMAGE_EXTENSIONS.count(extension) > 0;
+}
+
+bool MainWindow::_is_supported_video_file(const QString& extension) {
+    return VIDEO_EXTENSIONS.count(extension) > 0;
+}
+
+void MainWindow::_update_convert_button_state() {
+    const bool ready = _is_image_mode()
+                           ? input_file && image_info && combo_image_format->count() > 0
+                           : input_file && video_info;
+    btn_convert->setEnabled(ready);
+}
+
+void MainWindow::_reset_info_section() {
+    info_group->hide();
+    for (QLabel* label :
+         {label_duration, label_resolution, label_codec, label_bitrate, label_size, label_estimated,
+          label_image_format, label_image_dimensions, label_image_size}) {
+        label->clear();
+    }
+}
+
+QString MainWindow::_dropzone_text_for_mode(const std::optional<QString>& mode) const {
+    if (mode == QStringLiteral("image")) {
+        return tr(QStringLiteral("select_image_file")) + QLatin1Char('\n') +
+               tr(QStringLiteral("drop_image_prompt"));
+    }
+    return tr(QStringLiteral("select_video_file")) + QLatin1Char('\n') +
+           tr(QStringLiteral("drop_video_prompt"));
+}
+
+void MainWindow::_update_dropzone_text() {
+    drop_zone->update_text(_dropzone_text_for_mode(combo_mode->currentData().toString()));
+}
+
+void MainWindow::_on_mode_changed(int index) {
+    _set_mode(combo_mode->itemData(index).toString());
+}
+
+bool MainWindow::_is_image_mode() const {
+    return combo_mode->currentData().toString() == QLatin1String("image");
+}
+
+void MainWindow::_set_mode(const std::optional<QString>& mode) {
+    const bool image = mode == QStringLiteral("image");
+    const QString normalized = image ? QStringLiteral("image") : QStringLiteral("video");
+    const int index = combo_mode->findData(normalized);
+    if (index >= 0 && index != combo_mode->currentIndex()) {
+        const QSignalBlocker blocker(combo_mode); // no second round through _on_mode_changed
+        combo_mode->setCurrentIndex(index);
+    }
+    mode_stack->setCurrentIndex(image ? 1 : 0);
+    settings.set(QStringLiteral("conversion_mode"), normalized.toStdString());
+    input_file.reset();
+    video_info.reset();
+    image_info.reset();
+    _reset_info_section();
+    label_selected_file->setText(tr(image ? QStringLiteral("select_image_input_file")
+                                          : QStringLiteral("select_input_file")));
+    if (image) {
+        _configure_image_output_formats(std::nullopt);
+        progress_group->hide();
+    }
+    _update_dropzone_text();
+    _update_gpu_controls_state(normalized);
+    _update_convert_button_state();
+}
+
+void MainWindow::_update_gpu_controls_state(const QString& mode) {
+    if (mode == QLatin1String("image")) {
+        // Parked: images never use the adapter. The state comes back with video mode.
+        _last_gpu_state = check_use_gpu->isChecked();
+        _set_gpu_checked_silently(false);
+        check_use_gpu->setEnabled(false);
+        _update_gpu_checkbox_label(false);
+        return;
+    }
+    const bool available = hardware.is_gpu_available();
+    check_use_gpu->setEnabled(available);
+    const bool desired = available && _last_gpu_state;
+    _set_gpu_checked_silently(desired);
+    if (available) {
+        settings.set(QStringLiteral("use_gpu"), desired);
+    }
+    _update_gpu_checkbox_label(check_use_gpu->isChecked());
+}

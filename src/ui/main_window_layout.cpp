@@ -1,0 +1,409 @@
+// The widget tree of the main window. Every value and selection is set before a widget's
+// signals are connected, so building the tree runs none of the handlers.
+
+#include "ui/compact_card.h"
+#include "ui/drop_zone.h"
+#include "ui/main_window.h"
+#include "ui/page_sized_stack.h"
+#include "ui/wheel_guard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace {
+
+constexpr int kGap = 12;
+
+// A column of the window: the widgets top to bottom, then a stretch.
+QWidget* column_of(std::initializer_list<QWidget*> widgets) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(kGap);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : widgets) {
+        layout->addWidget(widget);
+    }
+    // A stretch factor, so that the room left goes below the cards even when one of them
+    // reports that it could grow.
+    layout->addStretch(1);
+    return column;
+}
+
+QHBoxLayout* tight_row(int spacing) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QLabel* wrapped_label(const QString& text = QString()) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QSpinBox* spin_box(int minimum, int maximum, const QString& suffix, int value) {
+    auto* spin = new QSpinBox;
+    spin->setRange(minimum, maximum);
+    spin->setSuffix(suffix);
+    spin->setValue(value);
+    return spin;
+}
+
+QPushButton* action_button(const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setMinimumHeight(36);
+    return button;
+}
+
+// Selects the item whose data is `data`; the first item when none has it.
+void select_data_or_first(QComboBox* combo, const QString& data) {
+    combo->setCurrentIndex(std::max(combo->findData(data), 0));
+}
+
+} // namespace
+
+QLabel* MainWindow::_row_label(const QString& key) const {
+    return new QLabel(tr(key) + QLatin1Char(':'));
+}
+
+void MainWindow::_guard_wheel(QWidget* widget) {
+    _wheel_guard->install_on(widget);
+}
+
+void MainWindow::_init_ui() {
+    setWindowTitle(tr(QStringLiteral("app_title")));
+    const QString icon_path = _resource(QStringLiteral("resources/icons/icon.ico"));
+    if (QFileInfo(icon_path).isFile()) {
+        setWindowIcon(QIcon(icon_path));
+    }
+
+    auto* central = new QWidget;
+    auto* layout = new QHBoxLayout(central);
+    layout->setSpacing(kGap);
+    layout->setContentsMargins(kGap, kGap, kGap, kGap);
+
+    // Braced lists are evaluated left to right: the sections are built in this order.
+    QWidget* left =
+        column_of({_create_file_section(), _create_info_section(), _create_progress_section()});
+    auto* pages = new PageSizedStack;
+    pages->add_page(_create_video_controls());
+    pages->add_page(_create_image_controls());
+    mode_stack = pages;
+    QWidget* centre = column_of({mode_stack});
+    QWidget* right = column_of(
+        {_create_output_section(), _create_settings_section(), _create_control_buttons()});
+
+    layout->addWidget(left, 35);
+    layout->addWidget(centre, 40);
+    layout->addWidget(right, 25);
+    setCentralWidget(central);
+}
+
+CompactCard* MainWindow::_create_file_section() {
+    auto* card = new CompactCard(tr(QStringLiteral("input_file")));
+    auto* body = card->body_as<QVBoxLayout>();
+
+    combo_mode = new QComboBox;
+    combo_mode->addItem(tr(QStringLiteral("mode_video")), QStringLiteral("video"));
+    combo_mode->addItem(tr(QStringLiteral("mode_image")), QStringLiteral("image"));
+    select_data_or_first(combo_mode, _initial_mode);
+    _guard_wheel(combo_mode);
+    auto* mode_row = new QHBoxLayout;
+    mode_row->addWidget(_row_label(QStringLiteral("conversion_mode")));
+    mode_row->addWidget(combo_mode);
+    mode_row->addStretch();
+    body->addLayout(mode_row);
+
+    drop_zone = new DropZone(_dropzone_text_for_mode(combo_mode->currentData().toString()),
+                             _resource(QStringLiteral("resources/icons/upload.svg")));
+    body->addWidget(drop_zone);
+    label_selected_file = wrapped_label(tr(QStringLiteral("select_input_file")));
+    body->addWidget(label_selected_file);
+    btn_select_file = new QPushButton(tr(QStringLiteral("browse")));
+    body->addWidget(btn_select_file);
+
+    connect(combo_mode, &QComboBox::currentIndexChanged, this, &MainWindow::_on_mode_changed);
+    connect(drop_zone, &DropZone::file_dropped, this, &MainWindow::_on_file_dropped);
+    connect(btn_select_file, &QPushButton::clicked, this, &MainWindow::_select_input_file);
+    return card;
+}
+
+QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_label) {
+    auto* row = new QWidget;
+    auto* layout = tight_row(8);
+    row->setLayout(layout);
+    auto* name = new QLabel(QStringLiteral("<b>") + label_text + QStringLiteral(":</b>"));
+    name->setMinimumWidth(80);
+    layout->addWidget(name);
+    layout->addWidget(value_label, 1);
+    return row;
+}
+
+QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& rows) {
+    auto* page = new StackPage;
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [key, value_label] : rows) {
+        layout->addWidget(_create_info_row(tr(key), value_label));
+    }
+    return page;
+}
+
+CompactCard* MainWindow::_create_info_section() {
+    info_group = new CompactCard(tr(QStringLiteral("file_info")));
+    for (QLabel** value :
+         {&label_duration, &label_resolution, &label_codec, &label_bitrate, &label_size,
+          &label_estimated, &label_image_format, &label_image_dimensions, &label_image_size}) {
+        *value = wrapped_label();
+    }
+    auto* pages = new PageSizedStack;
+    info_stack = pages;
+    pages->add_page(_info_page({{QStringLiteral("duration"), label_duration},
+                                {QStringLiteral("dimensions"), label_resolution},
+                                {QStringLiteral("current_codec"), label_codec},
+                                {QStringLiteral("current_bitrate"), label_bitrate},
+                                {QStringLiteral("original_size"), label_size},
+                                {QStringLiteral("estimated_size"), label_estimated}}));
+    pages->add_page(_info_page({{QStringLiteral("source_format"), label_image_format},
+                                {QStringLiteral("dimensions"), label_image_dimensions},
+                                {QStringLiteral("original_size"), label_image_size}}));
+    info_group->body_layout->addWidget(info_stack);
+    info_group->hide();
+    return info_group;
+}
+
+CompactCard* MainWindow::_create_progress_section() {
+    progress_group = new CompactCard(tr(QStringLiteral("progress")));
+    auto* body = progress_group->body_as<QVBoxLayout>();
+    progress_bar = new QProgressBar;
+    progress_bar->setRange(0, 100);
+    body->addWidget(progress_bar);
+    label_progress_status = new QLabel;
+    label_time_remaining = new QLabel;
+    auto* row = tight_row(8);
+    row->addWidget(label_progress_status);
+    row->addStretch();
+    row->addWidget(label_time_remaining);
+    body->addLayout(row);
+    progress_group->hide();
+    return progress_group;
+}
+
+QWidget* MainWindow::_create_video_controls() {
+    video_controls = new QWidget;
+    auto* page = new QVBoxLayout(video_controls);
+    page->setSpacing(kGap);
+    page->setContentsMargins(0, 0, 0, 0);
+
+    auto* preset_card = new CompactCard(tr(QStringLiteral("quality_preset")));
+    combo_preset = new QComboBox;
+    for (const char* key : {"high_quality", "balanced", "max_compression", "ultra_compression",
+                            "extreme_compression", "custom"}) {
+        combo_preset->addItem(tr(QString::fromLatin1(key)));
+    }
+    combo_preset->setCurrentIndex(1);
+    combo_preset->setToolTip(tr(QStringLiteral("quality_preset_hint")));
+    _guard_wheel(combo_preset);
+    preset_card->body_layout->addWidget(combo_preset);
+    page->addWidget(preset_card);
+
+    auto* advanced_card = new CompactCard(tr(QStringLiteral("advanced_settings")));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    grid->setColumnStretch(1, 1);
+    advanced_card->body_as<QVBoxLayout>()->addLayout(grid);
+    page->addWidget(advanced_card);
+
+    combo_format = new QComboBox;
+    combo_format->addItems({QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi"),
+                            QStringLiteral("mkv"), QStringLiteral("webm")});
+    combo_video_codec = new QComboBox;
+    for (const auto& [codec, name] : VideoConverter::VIDEO_CODECS) {
+        combo_video_codec->addItem(name, codec);
+    }
+    combo_audio_codec = new QComboBox;
+    for (const auto& [codec, name] : VideoConverter::AUDIO_CODECS) {
+        combo_audio_codec->addItem(name, codec);
+    }
+    combo_resolution = new QComboBox;
+    for (const auto& [id, label] : VideoConverter::RESOLUTIONS) {
+        const bool custom = id == QLatin1String("custom");
+        combo_resolution->addItem(custom ? tr(QStringLiteral("custom_resolution_option")) : label,
+                                  id);
+    }
+
+    spin_custom_width = spin_box(144, 8192, QStringLiteral(" px"), 1920);
+    spin_custom_height = spin_box(144, 8192, QStringLiteral(" px"), 1080);
+    custom_resolution_widget = new QWidget;
+    auto* custom_row = tight_row(6);
+    custom_resolution_widget->setLayout(custom_row);
+    custom_row->addWidget(new QLabel(QStringLiteral("W:")));
+    custom_row->addWidget(spin_custom_width);
+    custom_row->addWidget(new QLabel(QStringLiteral("H:")));
+    custom_row->addWidget(spin_custom_height);
+    custom_resolution_widget->hide();
+
+    spin_video_bitrate = spin_box(150, 50000, QStringLiteral(" kbps"), 2500);
+    spin_audio_bitrate = spin_box(48, 512, QStringLiteral(" kbps"), 192);
+    // Bitrates are typed, never scrolled: a stray turn would change the output's quality.
+    for (QSpinBox* spin : {spin_video_bitrate, spin_audio_bitrate}) {
+        spin->setProperty("blockWheelAlways", true);
+        _wheel_guard->register_always_block(spin);
+    }
+
+    combo_fps = new QComboBox;
+    combo_fps->addItems({QStringLiteral("Auto"), QStringLiteral("24"), QStringLiteral("25"),
+                         QStringLiteral("30"), QStringLiteral("50"), QStringLiteral("60")});
+
+    const std::vector<std::pair<QString, QWidget*>> rows = {
+        {QStringLiteral("output_format"), combo_format},
+        {QStringLiteral("video_codec"), combo_video_codec},
+        {QStringLiteral("audio_codec"), combo_audio_codec},
+        {QStringLiteral("resolution"), combo_resolution},
+        {QString(), custom_resolution_widget},
+        {QStringLiteral("video_bitrate"), spin_video_bitrate},
+        {QStringLiteral("audio_bitrate"), spin_audio_bitrate},
+        {QStringLiteral("frame_rate"), combo_fps},
+    };
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const auto& [key, control] = rows[row];
+        if (key.isEmpty()) {
+            grid->addWidget(control, row, 0, 1, 2);
+            continue;
+        }
+        grid->addWidget(_row_label(key), row, 0);
+        grid->addWidget(control, row, 1);
+    }
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{combo_format, combo_video_codec, combo_audio_codec,
+                                         combo_resolution, spin_custom_width, spin_custom_height,
+                                         spin_video_bitrate, spin_audio_bitrate, combo_fps}) {
+        _guard_wheel(widget);
+    }
+    _update_custom_resolution_visibility();
+
+    connect(combo_preset, &QComboBox::currentIndexChanged, this, &MainWindow::_on_preset_changed);
+    connect(combo_format, &QComboBox::currentIndexChanged, this,
+            [this](int index) { _on_format_changed(index); });
+    connect(combo_video_codec, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_update_estimated_size);
+    connect(combo_video_codec, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_on_video_codec_changed);
+    connect(combo_audio_codec, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_update_estimated_size);
+    connect(combo_resolution, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_on_resolution_changed);
+    connect(combo_resolution, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_update_estimated_size);
+    for (QSpinBox* spin :
+         {spin_custom_width, spin_custom_height, spin_video_bitrate, spin_audio_bitrate}) {
+        connect(spin, &QSpinBox::valueChanged, this, &MainWindow::_update_estimated_size);
+    }
+    connect(combo_fps, &QComboBox::currentIndexChanged, this, &MainWindow::_update_estimated_size);
+    return video_controls;
+}
+
+QWidget* MainWindow::_create_image_controls() {
+    image_controls = new QWidget;
+    // Qt's default spacing and margins, unlike the video page.
+    auto* page = new QVBoxLayout(image_controls);
+
+    auto* card = new CompactCard(tr(QStringLiteral("image_settings")));
+    auto* body = card->body_as<QVBoxLayout>();
+    combo_image_format = new QComboBox;
+    _guard_wheel(combo_image_format);
+    auto* row = tight_row(8);
+    row->addWidget(_row_label(QStringLiteral("image_output_format")));
+    row->addWidget(combo_image_format);
+    body->addLayout(row);
+    label_image_hint = wrapped_label(tr(QStringLiteral("image_output_hint")));
+    body->addWidget(label_image_hint);
+    page->addWidget(card);
+
+    connect(combo_image_format, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_on_image_format_changed);
+    return image_controls;
+}
+
+CompactCard* MainWindow::_create_output_section() {
+    output_group = new CompactCard(tr(QStringLiteral("output_folder")));
+    label_output_folder = wrapped_label(_stored_text("last_output_folder", QString()));
+    btn_select_output = new QPushButton(tr(QStringLiteral("browse")));
+    output_group->body_layout->addWidget(label_output_folder);
+    output_group->body_layout->addWidget(btn_select_output);
+    connect(btn_select_output, &QPushButton::clicked, this, &MainWindow::_select_output_folder);
+    return output_group;
+}
+
+CompactCard* MainWindow::_create_settings_section() {
+    auto* card = new CompactCard(tr(QStringLiteral("theme")));
+    auto* body = card->body_as<QVBoxLayout>();
+
+    combo_language = new QComboBox;
+    combo_language->addItem(QStringLiteral("Auto"), QStringLiteral("auto"));
+    combo_language->addItem(QStringLiteral("Français"), QStringLiteral("fr"));
+    combo_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    select_data_or_first(combo_language, _stored_text("language", QStringLiteral("auto")));
+    combo_theme = new QComboBox;
+    combo_theme->addItem(tr(QStringLiteral("dark")), QStringLiteral("dark"));
+    combo_theme->addItem(tr(QStringLiteral("light")), QStringLiteral("light"));
+    select_data_or_first(combo_theme, _stored_text("theme", QStringLiteral("dark")));
+    _guard_wheel(combo_language);
+    _guard_wheel(combo_theme);
+
+    // Two label-and-choice rows, the choices aligned.
+    auto* rows = new QGridLayout;
+    rows->setSpacing(8);
+    rows->setColumnStretch(1, 1);
+    rows->addWidget(_row_label(QStringLiteral("language")), 0, 0);
+    rows->addWidget(combo_language, 0, 1);
+    rows->addWidget(_row_label(QStringLiteral("theme")), 1, 0);
+    rows->addWidget(combo_theme, 1, 1);
+    body->addLayout(rows);
+
+    const bool gpu_available = hardware.is_gpu_available();
+    check_use_gpu = new QCheckBox(
+        tr(gpu_available ? QStringLiteral("gpu_detected") : QStringLiteral("gpu_not_available")));
+    check_use_gpu->setChecked(gpu_available && _stored_flag("use_gpu", true));
+    check_use_gpu->setEnabled(gpu_available);
+    body->addWidget(check_use_gpu);
+    if (gpu_available) {
+        body->addWidget(
+            wrapped_label(QStringLiteral("GPU: ") + hardware.get_gpu_name().value_or(QString())));
+    }
+
+    connect(combo_language, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_on_language_changed);
+    connect(combo_theme, &QComboBox::currentIndexChanged, this, &MainWindow::_on_theme_changed);
+    connect(check_use_gpu, &QCheckBox::toggled, this, &MainWindow::_on_use_gpu_toggled);
+    _update_gpu_checkbox_label(check_use_gpu->isChecked());
+    return card;
+}
+
+CompactCard* MainWindow::_create_control_buttons() {
+    auto* card = new CompactCard(tr(QStringLiteral("conversion_actions")));
+    btn_convert = action_button(tr(QStringLiteral("start_conversion")));
+    btn_convert->setEnabled(false);
+    btn_stop = action_button(tr(QStringLiteral("stop")));
+    btn_stop->hide();
+    card->body_layout->addWidget(btn_convert);
+    card->body_layout->addWidget(btn_stop);
+    connect(btn_convert, &QPushButton::clicked, this, &MainWindow::_start_conversion);
+    connect(btn_stop, &QPushButton::clicked, this, &MainWindow::_stop_conversion);
+    return card;
+}

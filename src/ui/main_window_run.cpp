@@ -1,0 +1,248 @@
+// Running conversions: the output folder, starting a video run on the controller's worker or
+// an image conversion in place, progress, the end of a run, stopping, and closing the window.
+
+#include "ui/main_window.h"
+
+#include "ui/compact_card.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <functional>
+
+namespace {
+
+// How long closing the window waits for a stopped run's thread. The worker itself kills an
+// ffmpeg that ignores the stop request after a grace of five seconds, so this covers it.
+constexpr unsigned long CLOSE_WAIT_MS = 6000;
+
+// A callback for start_conversion that passes one worker's reports to `handler` only while that
+// worker's run is the window's latest: a stopped run whose cancellation arrives after the next
+// start, or any run once the window has closed, no longer touches the controls.
+template <typename... Args>
+std::function<void(Args...)> for_this_run(MainWindow* window,
+                                          void (MainWindow::*handler)(Args...)) {
+    return [window, handler, run = window->_run_serial](Args... args) {
+        if (run == window->_run_serial)
+            (window->*handler)(args...);
+    };
+}
+
+// The input's stem: its file name without the extension and that dot.
+QString file_stem(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const QString extension = file_name_extension(path);
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+}
+
+QString native_path_in(const QString& folder, const QString& file_name) {
+    return QDir::toNativeSeparators(QDir(folder).filePath(file_name));
+}
+
+} // namespace
+
+void MainWindow::_select_output_folder() {
+    const QString folder = dialogs->getExistingDirectory(
+        this, tr(QStringLiteral("output_folder")), _stored_text("last_output_folder", QString()));
+    if (folder.isEmpty())
+        return;
+    label_output_folder->setText(folder);
+    settings.set(QStringLiteral("last_output_folder"), folder.toStdString());
+}
+
+void MainWindow::_start_conversion() {
+    if (!input_file) {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(_is_image_mode() ? QStringLiteral("select_image_input_file")
+                                             : QStringLiteral("select_input_file")));
+        return;
+    }
+    const QString output_folder = label_output_folder->text();
+    if (output_folder.isEmpty()) {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(QStringLiteral("select_output_folder")));
+        return;
+    }
+    if (_is_image_mode()) {
+        _start_image_conversion(output_folder);
+        return;
+    }
+
+    const QString format = combo_format->currentText();
+    const QString output_file =
+        native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format));
+    QString resolution = combo_resolution->currentData().toString();
+    if (resolution == QLatin1String("custom"))
+        resolution = QStringLiteral("%1x%2")
+                         .arg(spin_custom_width->value())
+                         .arg(spin_custom_height->value());
+    const QString fps_text = combo_fps->currentText();
+    const QString frame_rate =
+        fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
+    const bool use_gpu = check_use_gpu->isChecked();
+
+    progress_group->show();
+    progress_bar->setValue(0);
+    label_progress_status->setText(tr(QStringLiteral("converting")));
+    btn_convert->hide();
+    btn_stop->show();
+
+    ++_run_serial;
+    const auto [worker, gpu_used, compatibility] = converter.start_conversion(
+        *input_file, output_file, combo_video_codec->currentData().toString(),
+        combo_audio_codec->currentData().toString(), spin_video_bitrate->value(),
+        spin_audio_bitrate->value(), resolution, frame_rate, use_gpu,
+        video_info ? video_info->duration : 0.0, this,
+        for_this_run(this, &MainWindow::_on_progress_update),
+        for_this_run(this, &MainWindow::_on_conversion_complete),
+        for_this_run(this, &MainWindow::_on_conversion_error));
+    current_worker = worker;
+
+    // The boxes below open while the run goes on; its reports are handled underneath them.
+    _show_start_adjustments(compatibility);
+    _update_estimated_size();
+    if (use_gpu && !gpu_used)
+        dialogs->information(this, tr(QStringLiteral("information")),
+                             tr(QStringLiteral("gpu_disabled_for_codec")));
+}
+
+void MainWindow::_show_start_adjustments(const CompatibilityInfo& compatibility) {
+    QStringList lines;
+    const auto adjust = [&](QComboBox* combo, const QString& original, const QString& sanitized,
+                            const VideoConverter::CodecTable& table, const char* line_key) {
+        if (original == sanitized || sanitized.isEmpty())
+            return;
+        _set_combo_codec(combo, sanitized);
+        lines << tr(QString::fromLatin1(line_key))
+                     .replace(QStringLiteral("{codec}"), _codec_display_name(table, sanitized));
+    };
+    adjust(combo_video_codec, compatibility.video_original, compatibility.video_sanitized,
+           VideoConverter::VIDEO_CODECS, "format_video_codec_adjusted");
+    adjust(combo_audio_codec, compatibility.audio_original, compatibility.audio_sanitized,
+           VideoConverter::AUDIO_CODECS, "format_audio_codec_adjusted");
+    if (!lines.isEmpty() && _format_change_feedback_enabled) {
+        const QString container = compatibility.container.isEmpty() ? combo_format->currentText()
+                                                                    : compatibility.container;
+        _show_codec_adjustment_box(container, lines);
+    }
+}
+
+void MainWindow::_start_image_conversion(const QString& output_folder) {
+    if (!image_info || !input_file) {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(QStringLiteral("select_image_input_file")));
+        return;
+    }
+    const QString target = combo_image_format->currentData().toString();
+    if (combo_image_format->count() == 0 || target.isEmpty()) {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(QStringLiteral("image_conversion_not_available")));
+        return;
+    }
+    // The list offered follows the detected format; this check follows the file's name, so a
+    // PNG named pic.jpg cannot be turned into a JPEG.
+    if (!_image_outputs_for(image_info->extension).contains(target)) {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(QStringLiteral("unsupported_image_conversion")));
+        return;
+    }
+    const QString output_path =
+        native_path_in(output_folder, file_stem(*input_file) + QLatin1Char('.') + target);
+
+    btn_convert->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A failure's box is shown under the wait cursor; success restores it before its box.
+    bool converted = false;
+    try {
+        image_converter.convert(*input_file, output_path, target);
+        converted = true;
+    } catch (const UnsupportedConversionError& error) {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(QStringLiteral("unsupported_image_conversion")));
+        _log_error(QStringLiteral("Unsupported image conversion: ") + error.message());
+    } catch (const std::exception& error) {
+        // ImageIoError, and anything unforeseen, which the user sees the same way.
+        const QString description = QString::fromUtf8(error.what());
+        dialogs->critical(this, tr(QStringLiteral("error")),
+                          tr(QStringLiteral("image_conversion_failed"))
+                              .replace(QStringLiteral("{message}"), description));
+        _log_error(QStringLiteral("Image conversion error: ") + description);
+    }
+    QApplication::restoreOverrideCursor();
+    _update_convert_button_state();
+    if (converted)
+        dialogs->information(this, tr(QStringLiteral("success")),
+                             tr(QStringLiteral("image_conversion_complete"))
+                                 .replace(QStringLiteral("{path}"), output_path));
+}
+
+void MainWindow::_stop_conversion() {
+    if (!dialogs->question(this, tr(QStringLiteral("stop")),
+                           tr(QStringLiteral("cancel_confirmation"))))
+        return;
+    // The worker ends with its cancellation report, which shows the usual failure box.
+    converter.stop_conversion();
+    _reset_ui();
+}
+
+void MainWindow::_on_progress_update(int percent, const QString& time_remaining,
+                                     const QString& speed) {
+    progress_bar->setValue(percent);
+    label_progress_status->setText(tr(QStringLiteral("converting")) + QStringLiteral(" - ") +
+                                   speed);
+    label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
+                                  time_remaining);
+}
+
+void MainWindow::_on_conversion_complete(bool success, const QString& message) {
+    if (success) {
+        dialogs->information(this, tr(QStringLiteral("success")),
+                             tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
+                                 message);
+    } else {
+        dialogs->warning(this, tr(QStringLiteral("error")),
+                         tr(QStringLiteral("conversion_failed")) + QLatin1Char('\n') + message);
+        _log_error(QStringLiteral("Conversion échouée : ") + message);
+    }
+    _reset_ui();
+}
+
+void MainWindow::_on_conversion_error(const QString& error) {
+    // The run's completion report follows at once and is handled while this box is open, so
+    // its line reaches the log before this one.
+    dialogs->critical(this, tr(QStringLiteral("error")), error);
+    _log_error(QStringLiteral("Erreur de conversion : ") + error);
+}
+
+void MainWindow::_reset_ui() {
+    btn_convert->show();
+    btn_stop->hide();
+    progress_bar->setValue(0);
+    _update_convert_button_state();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (converter.is_converting()) {
+        if (!dialogs->question(this, tr(QStringLiteral("stop")),
+                               tr(QStringLiteral("cancel_confirmation")))) {
+            event->ignore();
+            return;
+        }
+        converter.stop_conversion();
+    }
+    // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when
+    // the program quits: the stopped worker gets a bounded time to end its child.
+    ++_run_serial;
+    if (current_worker)
+        current_worker->wait(CLOSE_WAIT_MS);
+    _save_window_settings();
+    event->accept();
+}

@@ -1,0 +1,435 @@
+// Taking an input file and switching modes through the real window: every way a file is
+// refused, a real clip and real pictures taken in, the output formats offered for a picture, and
+// what a mode switch resets and remembers.
+
+#include "ui/compact_card.h"
+#include "ui/drop_zone.h"
+#include "window_harness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(dir).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        return {};
+    }
+    return path;
+}
+
+// A picture of `size` written as `format` (a Qt format name) under `name`.
+QString write_picture(const QString& dir, const QString& name, const char* format,
+                      const QSize& size = QSize(40, 30)) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = QDir(dir).filePath(name);
+    return image.save(path, format) ? path : QString();
+}
+
+QString mode_text(const char* mode) {
+    return QString::fromLatin1(mode);
+}
+
+void enter_mode(WindowHarness& window, const QString& mode) {
+    window->combo_mode->setCurrentIndex(window->combo_mode->findData(mode));
+}
+
+QStringList item_ids(const QComboBox* combo) {
+    QStringList ids;
+    for (int index = 0; index < combo->count(); ++index) {
+        ids << combo->itemData(index).toString();
+    }
+    return ids;
+}
+
+} // namespace
+
+class TestUiInput : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir files_;
+    QString clip_;
+
+    QString path(const char* name) const { return files_.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(files_.isValid());
+        clip_ = make_clip(files_.path(), QStringLiteral("CLIP.MP4"), {0.4, true, true});
+        QVERIFY(!clip_.isEmpty());
+        QVERIFY(!make_clip(files_.path(), QStringLiteral("sound.mkv"),
+                           {0.4, false, true, {}, 25, {QStringLiteral("-c:a"), "aac"}})
+                     .isEmpty());
+        QVERIFY(!write_picture(files_.path(), QStringLiteral("photo.jpg"), "jpeg").isEmpty());
+        QVERIFY(!write_picture(files_.path(), QStringLiteral("pic.jpg"), "png").isEmpty());
+        QVERIFY(!write_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
+        QVERIFY(!write_picture(files_.path(), QStringLiteral("image.webp"), "webp").isEmpty());
+        QVERIFY(
+            !write_picture(files_.path(), QStringLiteral("icon.ico"), "ico", {32, 32}).isEmpty());
+        QVERIFY(!write_file(files_.path(), QStringLiteral("broken.png"), "not a picture at all")
+                     .isEmpty());
+        QVERIFY(!write_file(files_.path(), QStringLiteral("broken.mp4"), QByteArray(4096, 'x'))
+                     .isEmpty());
+        for (const char* name : {".mp4", "clip.", "movie.txt"}) {
+            QVERIFY(!write_file(files_.path(), QString::fromLatin1(name), "x").isEmpty());
+        }
+    }
+
+    // ---- Refusals ----------------------------------------------------------------------------
+
+    void refused_inputs_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name"); // in the test folder; "" for an empty path
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("log"); // the start of the error-log line, if any
+        const auto row = [](const char* tag, const char* mode, const char* name,
+                            const char* warning, const char* log = "") {
+            QTest::newRow(tag) << mode_text(mode) << QString::fromLatin1(name)
+                               << QString::fromLatin1(warning) << QString::fromLatin1(log);
+        };
+        row("video: a picture", "video", "photo.jpg", "unsupported_video_input");
+        row("video: only a dot in front", "video", ".mp4", "unsupported_video_input");
+        row("video: a dot at the end", "video", "clip.", "unsupported_video_input");
+        row("video: another extension", "video", "movie.txt", "unsupported_video_input");
+        row("video: an empty path", "video", "", "unsupported_video_input");
+        row("video: ffprobe cannot read it", "video", "broken.mp4", "conversion_failed");
+        row("image: a video", "image", "CLIP.MP4", "unsupported_image_input");
+        row("image: an empty path", "image", "", "unsupported_image_input");
+        row("image: not a picture", "image", "broken.png", "image_metadata_error",
+            "Image analysis failed for ");
+    }
+    void refused_inputs() {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        QFETCH(QString, warning);
+        QFETCH(QString, log);
+        WindowHarness window;
+        enter_mode(window, mode);
+        // A file held before is let go by the refusal.
+        window->_on_file_dropped(mode == QLatin1String("video") ? clip_ : path("photo.jpg"));
+        QVERIFY(window->btn_convert->isEnabled());
+        window.dialogs->shown.clear();
+
+        const QString file = name.isEmpty() ? QString() : files_.filePath(name);
+        window->_on_file_dropped(file);
+
+        QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
+        QCOMPARE(window.dialogs->shown[0].title, window.text("error"));
+        QCOMPARE(window.dialogs->shown[0].text, window.text(qPrintable(warning)));
+        QVERIFY(!window->input_file);
+        QVERIFY(!window->video_info);
+        QVERIFY(!window->image_info);
+        QVERIFY(window->info_group->isHidden());
+        QVERIFY(window->label_duration->text().isEmpty());
+        QVERIFY(window->label_image_format->text().isEmpty());
+        QVERIFY(!window->btn_convert->isEnabled());
+        // The refused file's name stays in view.
+        QCOMPARE(window->label_selected_file->text(),
+                 QStringLiteral("<b>") + name + QStringLiteral("</b>"));
+        if (mode == QLatin1String("image")) {
+            QCOMPARE(window->combo_image_format->count(), 0);
+            QVERIFY(!window->combo_image_format->isEnabled());
+            QCOMPARE(window->label_image_hint->text(), window.text("image_output_hint"));
+        }
+        const QString logged = window.error_log();
+        if (log.isEmpty()) {
+            QVERIFY(logged.isEmpty());
+        } else {
+            QVERIFY2(logged.contains(QStringLiteral("] ") + log + file + QStringLiteral(": ")),
+                     qPrintable(logged));
+        }
+    }
+
+    void a_path_where_nothing_exists_changes_nothing() {
+        WindowHarness window;
+        window->_on_file_dropped(clip_);
+        const QString label = window->label_selected_file->text();
+        const QString estimate = window->label_estimated->text();
+        window.dialogs->shown.clear();
+
+        window->_on_file_dropped(path("gone.mp4"));
+
+        QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
+        QCOMPARE(window.dialogs->shown[0].text, window.text("file_not_found"));
+        QCOMPARE(window->input_file, std::optional<QString>(clip_));
+        QVERIFY(window->video_info);
+        QCOMPARE(window->label_selected_file->text(), label);
+        QCOMPARE(window->label_estimated->text(), estimate);
+        QVERIFY(!window->info_group->isHidden());
+        QVERIFY(window->btn_convert->isEnabled());
+    }
+
+    void a_name_that_looks_like_markup_is_shown_as_written() {
+        WindowHarness window;
+        const QString odd = write_file(files_.path(), QStringLiteral("a<i>b&c.txt"), "x");
+        window->_on_file_dropped(odd);
+        QCOMPARE(window->label_selected_file->text(),
+                 QStringLiteral("<b>a&lt;i&gt;b&amp;c.txt</b>"));
+    }
+
+    // ---- A video taken in --------------------------------------------------------------------
+
+    void a_dropped_clip_shows_its_information_and_an_estimate() {
+        WindowHarness window;
+        window->drop_zone->file_dropped(clip_); // as a drop delivers it
+        QVERIFY(window.dialogs->shown.isEmpty());
+        QCOMPARE(window->input_file, std::optional<QString>(clip_));
+        QCOMPARE(window->label_selected_file->text(), QStringLiteral("<b>CLIP.MP4</b>"));
+        QVERIFY(!window->info_group->isHidden());
+        QCOMPARE(window->info_stack->currentIndex(), 0);
+        QCOMPARE(window->label_duration->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(window->label_resolution->text(), QStringLiteral("320x240 @ 25.0fps"));
+        QCOMPARE(window->label_codec->text(), QStringLiteral("H264"));
+        QCOMPARE(window->label_bitrate->text(),
+                 VideoAnalyzer::format_bitrate(window->video_info->bitrate));
+        QCOMPARE(window->label_size->text(), VideoAnalyzer::format_size(QFileInfo(clip_).size()));
+        // The balanced preset is applied to the probed clip, and the estimate follows it.
+        const QualityPresets presets = VideoAnalyzer::suggest_quality_presets(window->video_info);
+        QCOMPARE(presets[1].first, QStringLiteral("balanced"));
+        QCOMPARE(window->spin_video_bitrate->value(),
+                 std::max(presets[1].second.video_bitrate, 150));
+        QCOMPARE(window->label_estimated->text(),
+                 VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
+                     window->video_info, window->spin_video_bitrate->value(),
+                     window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
+        QVERIFY(!window->label_estimated->text().isEmpty());
+        QVERIFY(window->btn_convert->isEnabled());
+    }
+
+    void a_clip_without_pictures_is_taken_without_a_preset() {
+        WindowHarness window;
+        window->_on_file_dropped(path("sound.mkv"));
+        QVERIFY(window.dialogs->shown.isEmpty());
+        QVERIFY(window->video_info && !window->video_info->video_stream);
+        QCOMPARE(window->spin_video_bitrate->value(), 2500);
+        QCOMPARE(window->spin_audio_bitrate->value(), 192);
+        QVERIFY(!window->label_size->text().isEmpty());
+        QVERIFY(!window->label_estimated->text().isEmpty());
+        QCOMPARE(window->label_resolution->text(), QStringLiteral("\u2014"));
+        QVERIFY(window->btn_convert->isEnabled());
+    }
+
+    void the_open_file_dialog_passes_its_choice_on_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("choice"); // empty: cancelled
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("video") << mode_text("video") << clip_ << "video_file_filter";
+        QTest::newRow("image") << mode_text("image") << path("photo.jpg") << "image_file_filter";
+        QTest::newRow("cancelled") << mode_text("video") << QString() << "video_file_filter";
+    }
+    void the_open_file_dialog_passes_its_choice_on() {
+        QFETCH(QString, mode);
+        QFETCH(QString, choice);
+        QFETCH(QString, filter);
+        WindowHarness window;
+        enter_mode(window, mode);
+        window.dialogs->path_replies.enqueue(choice);
+        window->btn_select_file->click();
+        QCOMPARE(window.dialogs->kinds(), QStringList{"open_file"});
+        QCOMPARE(window.dialogs->shown[0].title, window.text("select_file"));
+        QCOMPARE(window.dialogs->shown[0].text, QLatin1Char('|') + window.text(qPrintable(filter)));
+        QCOMPARE(window->input_file.has_value(), !choice.isEmpty());
+        QCOMPARE(window->btn_convert->isEnabled(), !choice.isEmpty());
+    }
+
+    // ---- Pictures taken in -------------------------------------------------------------------
+
+    void a_picture_offers_what_its_format_allows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("remembered"); // stored last_image_format; empty for none
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("jpeg") << "photo.jpg"
+                              << ""
+                              << "JPEG" << QStringList{"png", "ico"} << "png"
+                              << "Available formats: PNG, ICO";
+        QTest::newRow("jpeg, ico remembered") << "photo.jpg"
+                                              << "ico"
+                                              << "JPEG" << QStringList{"png", "ico"} << "ico"
+                                              << "Available formats: PNG, ICO";
+        QTest::newRow("jpeg, jpg remembered but not offered")
+            << "photo.jpg"
+            << "jpg"
+            << "JPEG" << QStringList{"png", "ico"} << "png"
+            << "Available formats: PNG, ICO";
+        QTest::newRow("a png named .jpg goes by its content")
+            << "pic.jpg"
+            << ""
+            << "PNG" << QStringList{"jpg", "ico"} << "jpg"
+            << "Available formats: JPG, ICO";
+        QTest::newRow("png") << "image.png"
+                             << "ico"
+                             << "PNG" << QStringList{"jpg", "ico"} << "ico"
+                             << "Available formats: JPG, ICO";
+        QTest::newRow("webp") << "image.webp"
+                              << "png"
+                              << "WEBP" << QStringList{"jpg"} << "jpg"
+                              << "Available formats: JPG";
+    }
+    void a_picture_offers_what_its_format_allows() {
+        QFETCH(QString, name);
+        QFETCH(QString, remembered);
+        QFETCH(QString, format);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, selected);
+        QFETCH(QString, hint);
+        WindowHarness window(Adapter::None, [&](SettingsManager& settings) {
+            settings.set(QStringLiteral("conversion_mode"), "image");
+            if (!remembered.isEmpty()) {
+                settings.set(QStringLiteral("last_image_format"), remembered.toStdString());
+            }
+        });
+        const SettingsManager::Json stored_before = window.stored("last_image_format");
+
+        window->_on_file_dropped(files_.filePath(name));
+
+        QVERIFY(window.dialogs->shown.isEmpty());
+        QVERIFY(!window->info_group->isHidden());
+        QCOMPARE(window->info_stack->currentIndex(), 1);
+        QCOMPARE(window->label_image_format->text(), format);
+        QCOMPARE(window->label_image_dimensions->text(), QStringLiteral("40x30"));
+        QCOMPARE(window->label_image_size->text(),
+                 VideoAnalyzer::format_size(QFileInfo(files_.filePath(name)).size()));
+        QCOMPARE(item_ids(window->combo_image_format), offered);
+        QCOMPARE(window->combo_image_format->currentData().toString(), selected);
+        QVERIFY(window->combo_image_format->isEnabled());
+        QCOMPARE(window->label_image_hint->text(), hint);
+        QVERIFY(window->btn_convert->isEnabled());
+        // Offering a format is not choosing it: nothing is remembered until the user picks.
+        QVERIFY(window.stored("last_image_format") == stored_before);
+        window->combo_image_format->setCurrentIndex(offered.size() - 1);
+        if (offered.size() > 1) {
+            QVERIFY(window.stored("last_image_format") == offered.last().toStdString());
+        }
+    }
+
+    void an_icon_is_held_without_an_output() {
+        WindowHarness window(Adapter::None, [](SettingsManager& settings) {
+            settings.set(QStringLiteral("conversion_mode"), "image");
+        });
+        window->_on_file_dropped(path("icon.ico"));
+        QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
+        QCOMPARE(window.dialogs->shown[0].text, window.text("image_conversion_not_available"));
+        QCOMPARE(window->input_file, std::optional<QString>(path("icon.ico")));
+        QVERIFY(window->image_info);
+        QCOMPARE(window->label_image_format->text(), QStringLiteral("ICO"));
+        QVERIFY(!window->info_group->isHidden());
+        QCOMPARE(window->combo_image_format->count(), 0);
+        QVERIFY(!window->combo_image_format->isEnabled());
+        QCOMPARE(window->label_image_hint->text(), window.text("image_output_hint"));
+        QVERIFY(!window->btn_convert->isEnabled());
+    }
+
+    void a_short_page_takes_only_its_own_height() {
+        WindowHarness window(Adapter::None, [](SettingsManager& settings) {
+            settings.set(QStringLiteral("conversion_mode"), "image");
+        });
+        window->show();
+        window->_on_file_dropped(path("photo.jpg"));
+        window->centralWidget()->layout()->activate();
+        QCoreApplication::processEvents();
+        // Neither the taller video page nor the column's spare height spreads the image pages.
+        QCOMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QVERIFY(window->info_stack->height() < window->info_stack->widget(0)->sizeHint().height());
+    }
+
+    // ---- Modes -------------------------------------------------------------------------------
+
+    void switching_modes_clears_the_input_and_parks_the_gpu_box_data() {
+        QTest::addColumn<Adapter>("adapter");
+        QTest::addColumn<bool>("gpu_before"); // the box as the user left it in video mode
+        QTest::newRow("nvidia, gpu on") << Adapter::Nvidia << true;
+        QTest::newRow("nvidia, gpu off") << Adapter::Nvidia << false;
+        QTest::newRow("no adapter") << Adapter::None << false;
+    }
+    void switching_modes_clears_the_input_and_parks_the_gpu_box() {
+        QFETCH(Adapter, adapter);
+        QFETCH(bool, gpu_before);
+        WindowHarness window(adapter);
+        if (window->check_use_gpu->isChecked() != gpu_before) {
+            window->check_use_gpu->click(); // the user's own choice, stored
+        }
+        window->_on_file_dropped(clip_);
+        window->progress_group->show();
+        // Tells whether a switch writes the preference: a value the window never writes itself.
+        window.settings.set(QStringLiteral("use_gpu"), "untouched");
+
+        enter_mode(window, QStringLiteral("image"));
+        QVERIFY(window.stored("conversion_mode") == "image");
+        QCOMPARE(window->mode_stack->currentIndex(), 1);
+        QVERIFY(!window->input_file && !window->video_info);
+        QVERIFY(window->info_group->isHidden());
+        QVERIFY(window->label_duration->text().isEmpty());
+        QCOMPARE(window->label_selected_file->text(), window.text("select_image_input_file"));
+        QCOMPARE(window->drop_zone->title_label->text(), window.text("select_image_file"));
+        QCOMPARE(window->drop_zone->subtitle_label->text(), window.text("drop_image_prompt"));
+        QVERIFY(window->progress_group->isHidden());
+        QCOMPARE(window->combo_image_format->count(), 0);
+        QVERIFY(!window->combo_image_format->isEnabled());
+        QVERIFY(!window->check_use_gpu->isChecked());
+        QVERIFY(!window->check_use_gpu->isEnabled());
+        QVERIFY(!window->btn_convert->isEnabled());
+
+        window->_on_file_dropped(path("photo.jpg"));
+        enter_mode(window, QStringLiteral("video"));
+        QVERIFY(window.stored("conversion_mode") == "video");
+        QCOMPARE(window->mode_stack->currentIndex(), 0);
+        QVERIFY(!window->input_file && !window->image_info);
+        QVERIFY(window->info_group->isHidden());
+        QCOMPARE(window->label_selected_file->text(), window.text("select_input_file"));
+        QCOMPARE(window->drop_zone->title_label->text(), window.text("select_video_file"));
+        QVERIFY(window->progress_group->isHidden()); // not shown again
+        const bool available = adapter != Adapter::None;
+        QCOMPARE(window->check_use_gpu->isEnabled(), available);
+        QCOMPARE(window->check_use_gpu->isChecked(), gpu_before);
+        QVERIFY(window.stored("use_gpu") == (available ? SettingsManager::Json(gpu_before)
+                                                       : SettingsManager::Json("untouched")));
+        QVERIFY(!window->btn_convert->isEnabled());
+        QVERIFY(window.dialogs->shown.isEmpty());
+    }
+
+    void image_mode_remembers_a_gpu_box_held_off_by_the_codec() {
+        WindowHarness window(Adapter::Nvidia);
+        window->combo_video_codec->setCurrentIndex(
+            window->combo_video_codec->findData(QStringLiteral("mpeg4")));
+        QVERIFY(!window->check_use_gpu->isChecked());
+        enter_mode(window, QStringLiteral("image"));
+        enter_mode(window, QStringLiteral("video"));
+        QVERIFY(!window->check_use_gpu->isChecked());
+        QVERIFY(window->check_use_gpu->isEnabled());
+        QVERIFY(window.stored("use_gpu") == false);
+    }
+
+    void starting_in_image_mode() {
+        WindowHarness window(Adapter::Nvidia, [](SettingsManager& settings) {
+            settings.set(QStringLiteral("conversion_mode"), "image");
+        });
+        QCOMPARE(window->combo_mode->currentData().toString(), QStringLiteral("image"));
+        QCOMPARE(window->mode_stack->currentIndex(), 1);
+        QCOMPARE(window->combo_image_format->count(), 0);
+        QVERIFY(!window->combo_image_format->isEnabled());
+        QCOMPARE(window->label_image_hint->text(), window.text("image_output_hint"));
+        QVERIFY(!window->check_use_gpu->isEnabled());
+        QVERIFY(window.dialogs->shown.isEmpty());
+        // Video mode brings back the preference stored before the start.
+        enter_mode(window, QStringLiteral("video"));
+        QVERIFY(window->check_use_gpu->isChecked());
+    }
+};
+
+QTEST_MAIN(TestUiInput)
+#include "test_ui_input.moc"

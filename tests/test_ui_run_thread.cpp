@@ -1,0 +1,354 @@
+// Video runs from the window, each on the controller's worker thread: real clips converted by
+// the real ffmpeg, stopping, a failing ffmpeg, closing during a run, and the boxes of a start.
+
+#include "core/process_runner.h"
+#include "ui/compact_card.h"
+#include "ui/drop_zone.h"
+#include "window_harness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// ffprobe's names of the codecs in a file, one per stream: "h264,aac".
+QString stream_codecs(const QString& path) {
+    const ProcessResult result =
+        run_process(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                     QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), ffmpeg_file_argument(path)},
+                    {30000, false});
+    return split_lines(result.standard_output).join(u',');
+}
+
+ClipSpec small_clip() {
+    ClipSpec spec;
+    spec.size = QStringLiteral("160x120");
+    return spec;
+}
+
+} // namespace
+
+class TestUiRunThread : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir media; // clips, the output folder and fake programs
+    std::unique_ptr<WindowHarness> window;
+
+    QString output_folder() const { return media.filePath(QStringLiteral("out")); }
+    QString output_of(const QString& name) const {
+        return QDir::toNativeSeparators(QDir(output_folder()).filePath(name));
+    }
+    ScriptedDialogs& dialogs() const { return *window->dialogs; }
+
+    void open_window(Adapter adapter = Adapter::None,
+                     const QString& ffmpeg = QStringLiteral("ffmpeg")) {
+        window.reset();
+        window = std::make_unique<WindowHarness>(adapter, nullptr, ffmpeg);
+        (*window)->show();
+    }
+
+    // A clip taken by a drop, the output folder chosen in its dialog, the output format set;
+    // the boxes of the set-up are forgotten.
+    void prepare_video(const QString& clip, const QString& format) {
+        emit(*window)->drop_zone->file_dropped(clip);
+        QVERIFY((*window)->video_info.has_value());
+        dialogs().path_replies.enqueue(output_folder());
+        (*window)->btn_select_output->click();
+        (*window)->combo_format->setCurrentText(format);
+        QCOMPARE((*window)->combo_format->currentText(), format);
+        dialogs().shown.clear();
+    }
+
+    // Starts a long VP9 run (a slow encoder) and waits for its first progress report.
+    void start_long_run() {
+        ClipSpec spec;
+        spec.seconds = 30;
+        prepare_video(make_clip(media.path(), QStringLiteral("long.mov"), spec),
+                      QStringLiteral("webm"));
+        (*window)->btn_convert->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!(*window)->label_time_remaining->text().isEmpty(), 20000);
+        QVERIFY((*window)->converter.is_converting());
+    }
+
+    void wait_for_progress() {
+        const int before = (*window)->progress_bar->value();
+        QTRY_VERIFY_WITH_TIMEOUT((*window)->progress_bar->value() > before, 20000);
+    }
+
+    // Waits for the run's last box, which must be the success box naming `output`.
+    void verify_success(const QString& output) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(*window)->converter.is_converting() && (*window)->btn_stop->isHidden(), 30000);
+        const ShownDialog box = dialogs().shown.last();
+        QCOMPARE(box.kind, QStringLiteral("information"));
+        QCOMPARE(box.title, window->text("success"));
+        QCOMPARE(box.text, window->text("conversion_complete") + u'\n' + output);
+        verify_idle_controls();
+        QVERIFY(window->error_log().isEmpty());
+    }
+
+    void verify_idle_controls() {
+        QVERIFY((*window)->btn_convert->isVisible());
+        QVERIFY((*window)->btn_stop->isHidden());
+        QCOMPARE((*window)->progress_bar->value(), 0);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(QDir().mkpath(output_folder()));
+        open_window();
+    }
+
+    void cleanup() {
+        window.reset();
+        QCOMPARE(count_child_processes_named(QStringLiteral("ffmpeg")), 0);
+        QDir(output_folder()).removeRecursively();
+    }
+
+    void dropped_clip_is_converted_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codecs");
+        QTest::newRow("mp4") << "mp4"
+                             << "h264,aac";
+        QTest::newRow("mkv") << "mkv"
+                             << "h264,aac";
+        QTest::newRow("webm") << "webm"
+                              << "vp9,opus";
+    }
+    void dropped_clip_is_converted() {
+        QFETCH(QString, format);
+        QFETCH(QString, codecs);
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()), format);
+
+        (*window)->btn_convert->click();
+        QVERIFY((*window)->progress_group->isVisible());
+        QVERIFY((*window)->btn_convert->isHidden());
+        QVERIFY((*window)->btn_stop->isVisible());
+        QCOMPARE((*window)->progress_bar->value(), 0);
+        QVERIFY((*window)->label_progress_status->text().startsWith(window->text("converting")));
+        QVERIFY((*window)->current_worker);
+
+        const QString output = output_of(QStringLiteral("clip_converted.") + format);
+        verify_success(output);
+        QCOMPARE(dialogs().shown.size(), 1);
+        QCOMPARE(stream_codecs(output), codecs);
+        QVERIFY((*window)->progress_group->isVisible()); // the last run stays on show
+    }
+
+    void start_passes_the_options_as_chosen_data() {
+        QTest::addColumn<QString>("resolution"); // item data of the resolution list
+        QTest::addColumn<QString>("fps");        // item text of the frame-rate list
+        QTest::addColumn<QString>("passed_resolution");
+        QTest::addColumn<QString>("passed_frame_rate");
+        QTest::newRow("custom size, Auto") << "custom"
+                                           << "Auto"
+                                           << "1280x720"
+                                           << "auto";
+        QTest::newRow("listed size, 30") << "854x480"
+                                         << "30"
+                                         << "854x480"
+                                         << "30";
+        QTest::newRow("source size, 24") << "auto"
+                                         << "24"
+                                         << "auto"
+                                         << "24";
+    }
+    void start_passes_the_options_as_chosen() {
+        QFETCH(QString, resolution);
+        QFETCH(QString, fps);
+        QFETCH(QString, passed_resolution);
+        QFETCH(QString, passed_frame_rate);
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mkv"));
+        (*window)->combo_preset->setCurrentIndex(5); // custom: the bitrates are free
+        (*window)->spin_video_bitrate->setValue(900);
+        (*window)->spin_audio_bitrate->setValue(96);
+        (*window)->combo_resolution->setCurrentIndex(
+            (*window)->combo_resolution->findData(resolution));
+        (*window)->spin_custom_width->setValue(1280);
+        (*window)->spin_custom_height->setValue(720);
+        (*window)->combo_fps->setCurrentText(fps);
+
+        (*window)->btn_convert->click();
+        const ConversionParams params = (*window)->current_worker->conversion_params;
+        QCOMPARE(params.resolution.value_or(QString()), passed_resolution);
+        QCOMPARE(params.frame_rate.value_or(QString()), passed_frame_rate);
+        QCOMPARE(params.video_bitrate.value_or(0), 900);
+        QCOMPARE(params.audio_bitrate.value_or(0), 96);
+        QCOMPARE(params.duration.value_or(0), (*window)->video_info->duration);
+        verify_success(output_of(QStringLiteral("clip_converted.mkv")));
+    }
+
+    void stop_asks_resets_at_once_then_reports_the_cancellation() {
+        start_long_run();
+        dialogs().question_replies.enqueue(true);
+        bool moved_under_question = false;
+        dialogs().while_open = [&](const ShownDialog&) {
+            // As under a real box, the run's reports go on repainting the bar.
+            wait_for_progress();
+            moved_under_question = true;
+        };
+        (*window)->btn_stop->click();
+        dialogs().while_open = nullptr;
+        QVERIFY(moved_under_question);
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
+        QCOMPARE(dialogs().shown[0].title, window->text("stop"));
+        QCOMPARE(dialogs().shown[0].text, window->text("cancel_confirmation"));
+        verify_idle_controls(); // before the worker has reported anything
+
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 10000);
+        QCOMPARE(dialogs().shown[1].kind, QStringLiteral("warning"));
+        QCOMPARE(dialogs().shown[1].title, window->text("error"));
+        QCOMPARE(dialogs().shown[1].text,
+                 window->text("conversion_failed") + QStringLiteral("\nConversion annulée"));
+        const QString log = window->error_log();
+        QCOMPARE(log.count(u'\n'), 1);
+        QVERIFY2(log.trimmed().endsWith(u"] Conversion échouée : Conversion annulée"),
+                 qPrintable(log));
+        QCOMPARE(count_child_processes_named(QStringLiteral("ffmpeg")), 0);
+        verify_idle_controls();
+    }
+
+    void stop_answered_no_lets_the_run_go_on() {
+        start_long_run();
+        (*window)->btn_stop->click(); // no reply queued: the box is closed without a choice
+        QVERIFY((*window)->converter.is_converting());
+        QVERIFY((*window)->btn_stop->isVisible());
+        wait_for_progress();
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
+    }
+
+    void stopped_run_leaves_the_next_run_alone() {
+        start_long_run();
+        dialogs().question_replies.enqueue(true);
+        (*window)->btn_stop->click();
+        const QPointer<ConversionWorker> stopped = (*window)->current_worker;
+
+        // Started before the stopped run has reported its end.
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        (*window)->btn_convert->click();
+        QVERIFY((*window)->current_worker != stopped);
+        verify_success(output_of(QStringLiteral("clip_converted.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull() || stopped->isFinished(), 10000);
+        QCoreApplication::processEvents(); // the stopped run's last reports
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("information")});
+        QVERIFY(window->error_log().isEmpty());
+    }
+
+    void ffmpeg_failure_shows_two_boxes_and_logs_two_lines() {
+        open_window(Adapter::None,
+                    write_fake_program(media.path(), QStringLiteral("ffmpeg"),
+                                       QStringLiteral("echo 'Unknown encoder'\nexit 1")));
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        // A real box waits in a nested event loop, where the completion report that follows
+        // the error report is handled.
+        dialogs().while_open = [this](const ShownDialog& shown) {
+            if (shown.kind == QLatin1String("critical"))
+                QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 10000);
+        };
+        (*window)->btn_convert->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 20000);
+
+        const QString message = QStringLiteral(
+            "FFmpeg a retourné le code 1.\nDernières lignes de sortie :\nUnknown encoder");
+        QCOMPARE(dialogs().kinds(),
+                 (QStringList{QStringLiteral("critical"), QStringLiteral("warning")}));
+        QCOMPARE(dialogs().shown[0].title, window->text("error"));
+        QCOMPARE(dialogs().shown[0].text, message);
+        QCOMPARE(dialogs().shown[1].title, window->text("error"));
+        QCOMPARE(dialogs().shown[1].text, window->text("conversion_failed") + u'\n' + message);
+        const QString log = window->error_log();
+        const qsizetype failed = log.indexOf(QStringLiteral("] Conversion échouée : ") + message);
+        const qsizetype error = log.indexOf(QStringLiteral("] Erreur de conversion : ") + message);
+        QVERIFY2(failed >= 0 && error > failed, qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("] ")), 2);
+        verify_idle_controls();
+    }
+
+    void close_during_a_run_asks_then_stops_it() {
+        (*window)->resize(1100, 650);
+        start_long_run();
+
+        QVERIFY(!(*window)->close()); // no reply queued: No
+        QVERIFY((*window)->isVisible());
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
+        QCOMPARE(dialogs().shown[0].title, window->text("stop"));
+        QCOMPARE(dialogs().shown[0].text, window->text("cancel_confirmation"));
+        wait_for_progress();
+
+        dialogs().question_replies.enqueue(true);
+        QVERIFY((*window)->close());
+        QVERIFY(!(*window)->isVisible());
+        QVERIFY(!(*window)->converter.is_converting());
+        QTRY_COMPARE_WITH_TIMEOUT(count_child_processes_named(QStringLiteral("ffmpeg")), 0, 2000);
+        QVERIFY(window->stored("window_width") == 1100);
+        QVERIFY(window->stored("window_height") == 650);
+        // The stopped run's end is not shown over a closed window.
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs().kinds(),
+                 (QStringList{QStringLiteral("question"), QStringLiteral("question")}));
+        QVERIFY(window->error_log().isEmpty());
+    }
+
+    void start_brings_a_codec_the_container_refuses_in_line() {
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("webm"));
+        {
+            // Only a program can pick a disabled item; the controller replaces it.
+            const QSignalBlocker blocker((*window)->combo_audio_codec);
+            (*window)->combo_audio_codec->setCurrentIndex(
+                (*window)->combo_audio_codec->findData(QStringLiteral("aac")));
+        }
+        (*window)->btn_convert->click();
+        QCOMPARE((*window)->combo_audio_codec->currentData().toString(), QStringLiteral("opus"));
+        QCOMPARE(dialogs().shown.size(), 1);
+        QCOMPARE(dialogs().shown[0].title, window->text("format_codec_adjusted_title"));
+        QCOMPARE(dialogs().shown[0].text,
+                 window->text("format_codec_adjusted_message")
+                     .replace(QStringLiteral("{format}"), QStringLiteral("WEBM"))
+                     .replace(QStringLiteral("{details}"),
+                              QStringLiteral("- ") +
+                                  window->text("format_audio_codec_adjusted")
+                                      .replace(QStringLiteral("{codec}"), QStringLiteral("Opus"))));
+        verify_success(output_of(QStringLiteral("clip_converted.webm")));
+        QCOMPARE(stream_codecs(output_of(QStringLiteral("clip_converted.webm"))),
+                 QStringLiteral("vp9,opus"));
+    }
+
+    void start_without_the_hardware_encoder_says_so() {
+        open_window(Adapter::Nvidia); // H.264 opens on the adapter, H.265 does not
+        // Image mode remembers the checked box; back in video mode it is checked again,
+        // although the codec chosen meanwhile has no hardware encoder.
+        (*window)->_set_mode(QStringLiteral("image"));
+        (*window)->combo_video_codec->setCurrentIndex(
+            (*window)->combo_video_codec->findData(QStringLiteral("h265")));
+        (*window)->_set_mode(QStringLiteral("video"));
+        QVERIFY((*window)->check_use_gpu->isChecked());
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+
+        (*window)->btn_convert->click();
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("information")});
+        QCOMPARE(dialogs().shown[0].title, window->text("information"));
+        QCOMPARE(dialogs().shown[0].text, window->text("gpu_disabled_for_codec"));
+        verify_success(output_of(QStringLiteral("clip_converted.mp4")));
+        QCOMPARE(stream_codecs(output_of(QStringLiteral("clip_converted.mp4"))),
+                 QStringLiteral("hevc,aac"));
+    }
+};
+
+QTEST_MAIN(TestUiRunThread)
+#include "test_ui_run_thread.moc"
