@@ -2,6 +2,7 @@
 // record: the display formatters, the presets and one size estimate. A document it cannot use
 // must end in an exception (the probe's diagnostic), never in a crash or undefined behaviour.
 #include "core/analyzer.h"
+#include "core/json_reading.h"
 
 #include <cstdint>
 
@@ -9,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString output =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        const auto document = nlohmann::ordered_json::parse(output.toStdString());
+        // Read as analyze_video reads ffprobe's output.
+        const auto document = parse_json_bounded(output.toStdString());
         const MediaInfo info =
             VideoAnalyzer::_parse_video_info(document, QStringLiteral("in.mp4"), 1 << 20);
         VideoAnalyzer::format_duration(info.duration);

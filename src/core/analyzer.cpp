@@ -1,6 +1,7 @@
 #include "core/analyzer.h"
 
 #include "core/diagnostics.h"
+#include "core/json_reading.h"
 #include "core/numbers.h"
 #include "core/process_runner.h"
 
@@ -159,7 +160,7 @@ std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) 
                              QString::number(probe.exit_code) + QStringLiteral("): ") + reason);
             return std::nullopt;
         }
-        const json document = json::parse(probe.standard_output.toStdString());
+        const json document = parse_json_bounded(probe.standard_output.toStdString());
         return _parse_video_info(document, file_path, size_of_file(file_path));
     } catch (const std::exception& error) {
         print_diagnostic(QStringLiteral("Erreur analyse vidéo: ") +

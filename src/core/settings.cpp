@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include "core/diagnostics.h"
+#include "core/json_reading.h"
 #include "core/platform/paths_platform.h"
 
 #include <QDir>
@@ -32,10 +33,6 @@ namespace {
 
 const QString LOAD_ERROR = QStringLiteral("Erreur lors du chargement des paramètres: ");
 const QString SAVE_ERROR = QStringLiteral("Erreur lors de la sauvegarde des paramètres: ");
-
-// Deeper documents are refused: copying, merging and writing a tree recurse once per level, and
-// no settings file nests more than a few levels.
-constexpr int MAX_NESTING = 256;
 
 } // namespace
 
@@ -69,12 +66,8 @@ Json SettingsManager::_parse_settings(const QByteArray& bytes) {
     // The JSON library would skip a byte-order mark silently; the file format has none.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         throw std::runtime_error("le fichier commence par une marque d'ordre des octets (BOM)");
-    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > MAX_NESTING)
-            throw std::runtime_error("document imbriqué trop profondément");
-        return true;
-    };
-    const Json document = Json::parse(bytes.begin(), bytes.end(), limit_depth);
+    const Json document =
+        parse_json_bounded(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!document.is_object())
         throw std::runtime_error("le document n'est pas un objet JSON");
     Json tree = DEFAULT_SETTINGS;
