@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -515,9 +516,14 @@ private slots:
             QVERIFY(!name.trimmed().isEmpty());
         const platform::ProcessorCounts counts = platform::count_processors();
         QCOMPARE(counts.logical_processors, std::optional<int>(int(sysconf(_SC_NPROCESSORS_ONLN))));
-        QVERIFY(counts.physical_cores.has_value());
-        QVERIFY(*counts.physical_cores >= 1 &&
-                *counts.physical_cores <= *counts.logical_processors);
+        // Without sysfs (a bare chroot) the topology is unknown, and the detector falls back.
+        if (QFileInfo::exists(QStringLiteral("/sys/devices/system/cpu/cpu0/topology"))) {
+            QVERIFY(counts.physical_cores.has_value());
+            QVERIFY(*counts.physical_cores >= 1 &&
+                    *counts.physical_cores <= *counts.logical_processors);
+        } else {
+            QCOMPARE(counts.physical_cores, std::nullopt);
+        }
         QVERIFY(platform::processor_description().has_value());
         QCOMPARE(platform::system_name(), QStringLiteral("Linux"));
 
