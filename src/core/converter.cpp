@@ -1,18 +1,10 @@
 #include "core/converter.h"
 
+#include "core/file_names.h"
 #include "core/hardware.h"
 #include "core/process_runner.h"
 
-#include <QFileInfo>
-
 namespace {
-
-// The position of the dot that starts a file name's extension, or -1: the last dot, unless it
-// is the name's first or last character.
-qsizetype extension_dot(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && dot < name.size() - 1 ? dot : -1;
-}
 
 QStringList codec_ids(const VideoConverter::CodecTable& table) {
     QStringList ids;
@@ -123,9 +115,7 @@ std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::
     const QString& frame_rate, bool use_gpu, double duration, QObject* receiver,
     const ProgressCallback& progress_callback, const CompleteCallback& complete_callback,
     const ErrorCallback& error_callback) {
-    const QString name = QFileInfo(output_file).fileName();
-    const qsizetype dot = extension_dot(name);
-    const QString container = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    const QString container = file_name_extension(output_file).toLower();
     auto [video, audio, info] = _sanitize_codecs_for_container(container, video_codec, audio_codec);
     const auto [encoder, gpu_used] = hardware_detector->get_ffmpeg_encoder(video, use_gpu);
 
@@ -208,10 +198,7 @@ VideoConverter::_sanitize_codecs_for_container(const QString& container, const Q
 
 QString VideoConverter::get_output_filename(const QString& input_file, const QString& output_format,
                                             const QString& suffix) {
-    const QString name = QFileInfo(input_file).fileName();
-    const qsizetype dot = extension_dot(name);
-    const QString stem = dot < 0 ? name : name.left(dot);
-    return stem + suffix + u'.' + output_format;
+    return file_name_stem(input_file) + suffix + u'.' + output_format;
 }
 
 bool VideoConverter::validate_ffmpeg(const QString& ffmpeg_path) {

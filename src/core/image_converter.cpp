@@ -1,5 +1,7 @@
 #include "core/image_converter.h"
 
+#include "core/file_names.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -286,14 +288,6 @@ void write_target(const QString& path, const QImage& image, const QString& targe
 }
 
 } // namespace
-
-QString file_name_extension(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == name.size() - 1)
-        return QString();
-    return name.mid(dot + 1);
-}
 
 std::vector<ImageConverter::FormatPair> ImageConverter::supported_conversions() {
     return {_SUPPORTED.begin(), _SUPPORTED.end()}; // a std::set is already in that order

@@ -44,10 +44,6 @@ private:
     QString _description;
 };
 
-// The extension of a file name as written: the text after its last dot, provided that dot is
-// neither the first nor the last character of the name (folders never count); else empty.
-QString file_name_extension(const QString& path);
-
 // Converts one still image between JPEG, PNG, WebP (read only) and multi-size ICO (written only).
 // Holds no state; every call reads and writes synchronously on the caller's thread.
 class ImageConverter {

@@ -1,6 +1,7 @@
 // Taking an input file (a drop or the open-file dialog) and switching between the video and
 // image modes.
 
+#include "core/file_names.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"

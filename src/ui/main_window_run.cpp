@@ -3,6 +3,7 @@
 
 #include "ui/main_window.h"
 
+#include "core/file_names.h"
 #include "ui/compact_card.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,13 +34,6 @@ std::function<void(Args...)> for_this_run(MainWindow* window,
         if (run == window->_run_serial)
             (window->*handler)(args...);
     };
-}
-
-// The input's stem: its file name without the extension and that dot.
-QString file_stem(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const QString extension = file_name_extension(path);
-    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
 }
 
 QString native_path_in(const QString& folder, const QString& file_name) {
@@ -155,7 +148,7 @@ void MainWindow::_start_image_conversion(const QString& output_folder) {
         return;
     }
     const QString output_path =
-        native_path_in(output_folder, file_stem(*input_file) + QLatin1Char('.') + target);
+        native_path_in(output_folder, file_name_stem(*input_file) + QLatin1Char('.') + target);
 
     btn_convert->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
