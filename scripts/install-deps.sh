@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, only those missing.
-# Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package]
+# Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package] [--windows]
 set -euo pipefail
 
 packages=(
@@ -11,11 +11,18 @@ packages=(
     locales
     xvfb xauth
 )
+want_sources=0
 for arg in "$@"; do
     case "$arg" in
     --bench) packages+=(hyperfine xdotool x11-utils) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
+    # The Windows build cross-compiles Debian's own sources (apt-get source needs dpkg-dev).
+    --windows)
+        packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis nasm dpkg-dev ninja-build)
+        packages+=(autoconf automake libtool) # zimg ships no configure script
+        want_sources=1
+        ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
@@ -33,6 +40,23 @@ elif command -v sudo >/dev/null 2>&1; then
 else
     sudo=(false)
 fi
+
+# apt-get source needs deb-src entries for the archive the machine installs from.
+add_deb_src() {
+    local list=/etc/apt/sources.list.d/vantorq-deb-src.sources
+    if grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return
+    fi
+    if [[ "${sudo[*]}" == false ]]; then
+        echo "No deb-src entry, and no sudo to add one. As root, add deb-src lines for your mirror."
+        exit 1
+    fi
+    echo "Adding deb-src entries: $list"
+    cat /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+        sed -E 's/^Types: *deb$/Types: deb-src/' | "${sudo[@]}" tee "$list" >/dev/null
+    "${sudo[@]}" apt-get update
+}
+[[ $want_sources -eq 0 ]] || add_deb_src
 
 missing=()
 for p in "${packages[@]}"; do
