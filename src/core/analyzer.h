@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/paths_platform.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -72,7 +73,7 @@ struct FactorTable {
 // estimates output sizes. Everything but analyze_video is pure arithmetic.
 class VideoAnalyzer {
 public:
-    explicit VideoAnalyzer(QString ffprobe_path = QStringLiteral("ffprobe"));
+    explicit VideoAnalyzer(QString ffprobe_path = ffprobe_tool());
 
     // The program run to probe a file; a bare name is looked up on the search path.
     QString ffprobe_path;

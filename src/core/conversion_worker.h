@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/paths_platform.h"
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -42,8 +43,7 @@ public:
 
     ConversionWorker(const QString& input_file, const QString& output_file,
                      const ConversionParams& conversion_params,
-                     const QString& ffmpeg_path = QStringLiteral("ffmpeg"),
-                     QObject* parent = nullptr);
+                     const QString& ffmpeg_path = ffmpeg_tool(), QObject* parent = nullptr);
     ~ConversionWorker() override;
 
     // Asks the run to end: callable from any thread, at any time; returns at once. Once it has

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_worker.h"
+#include "core/platform/paths_platform.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,8 +57,7 @@ public:
     static const std::vector<std::pair<QString, QString>> AUDIO_ENCODERS;
 
     explicit VideoConverter(HardwareDetector* hardware_detector,
-                            const QString& ffmpeg_path = QStringLiteral("ffmpeg"),
-                            QObject* parent = nullptr);
+                            const QString& ffmpeg_path = ffmpeg_tool(), QObject* parent = nullptr);
     // Stops any conversion still running and waits for its thread to end.
     ~VideoConverter() override;
 
@@ -82,7 +82,7 @@ public:
                                    const QString& audio_codec);
     static QString get_output_filename(const QString& input_file, const QString& output_format,
                                        const QString& suffix = QStringLiteral("_converted"));
-    static bool validate_ffmpeg(const QString& ffmpeg_path = QStringLiteral("ffmpeg"));
+    static bool validate_ffmpeg(const QString& ffmpeg_path = ffmpeg_tool());
 
     HardwareDetector* const hardware_detector; // not owned
     const QString ffmpeg_path;

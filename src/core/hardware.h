@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/hardware_platform.h"
+#include "core/platform/paths_platform.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,7 +41,7 @@ struct HardwareFacilities {
     std::function<int()> logical_processor_count;
     std::function<std::optional<QString>()> processor_description;
     std::function<QString()> system_name;
-    QString ffmpeg_program = QStringLiteral("ffmpeg");
+    QString ffmpeg_program = ffmpeg_tool();
     QString wmic_program = QStringLiteral("wmic");
 
     static HardwareFacilities system();

@@ -4,6 +4,7 @@
 #include "core/converter.h"
 #include "core/hardware.h"
 #include "core/image_converter.h"
+#include "core/platform/paths_platform.h"
 #include "core/settings.h"
 #include "ui/dialogs.h"
 #include "utils/translations.h"
@@ -36,8 +37,8 @@ class WheelGuard;
 // scripted answers.
 struct MainWindowServices {
     HardwareFacilities hardware_facilities = HardwareFacilities::system();
-    QString ffprobe_path = QStringLiteral("ffprobe");
-    QString ffmpeg_path = QStringLiteral("ffmpeg");
+    QString ffprobe_path = ffprobe_tool();
+    QString ffmpeg_path = ffmpeg_tool();
     std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>();
 };
 

@@ -1,5 +1,6 @@
 #include "test_media.h"
 
+#include "core/platform/paths_platform.h"
 #include "core/process_runner.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ QString make_media(const QString& dir, const QString& name, const QStringList& a
                         QStringLiteral("error"), QStringLiteral("-y")};
     args += arguments;
     args << ffmpeg_file_argument(path);
-    const ProcessResult result = run_process(QStringLiteral("ffmpeg"), args, {60000, true});
+    const ProcessResult result = run_process(ffmpeg_tool(), args, {60000, true});
     if (!result.succeeded()) {
         QTest::qFail(qPrintable(QStringLiteral("ffmpeg could not make %1: %2 %3")
                                     .arg(path, result.error_description, result.standard_output)),

@@ -5,3 +5,18 @@
 // The folder that holds the per-user settings file, not yet created: under the home directory on
 // Linux, under the roaming application-data folder on Windows.
 QString platform_settings_directory();
+
+// What to start for one of ffmpeg's tools ("ffmpeg", "ffprobe"). On Windows the installer puts
+// them beside the program, so a copy in `program_directory` comes first and the search path second;
+// on Linux the system's copy on the search path is the one to use.
+QString platform_tool_program(const QString& name, const QString& program_directory);
+
+// The same for this program's own directory.
+QString platform_tool_program(const QString& name);
+
+inline QString ffmpeg_tool() {
+    return platform_tool_program(QStringLiteral("ffmpeg"));
+}
+inline QString ffprobe_tool() {
+    return platform_tool_program(QStringLiteral("ffprobe"));
+}

@@ -5,3 +5,11 @@
 QString platform_settings_directory() {
     return QDir(QDir::homePath()).filePath(QStringLiteral(".config/Vantorq_Converter"));
 }
+
+QString platform_tool_program(const QString& name, const QString& /*program_directory*/) {
+    return name;
+}
+
+QString platform_tool_program(const QString& name) {
+    return name;
+}

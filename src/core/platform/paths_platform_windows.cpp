@@ -1,6 +1,8 @@
 #include "core/platform/paths_platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 QString platform_settings_directory() {
     const QString app_data = qEnvironmentVariable("APPDATA");
@@ -8,4 +10,20 @@ QString platform_settings_directory() {
     if (app_data.isEmpty())
         return QStringLiteral("Vantorq_Converter");
     return QDir(app_data).filePath(QStringLiteral("Vantorq_Converter"));
+}
+
+QString platform_tool_program(const QString& name, const QString& program_directory) {
+    if (program_directory.isEmpty())
+        return name;
+    const QFileInfo bundled(QDir(program_directory).filePath(name + QStringLiteral(".exe")));
+    if (!bundled.isFile())
+        return name;
+    return QDir::toNativeSeparators(bundled.absoluteFilePath());
+}
+
+QString platform_tool_program(const QString& name) {
+    // Without an application object there is no program directory to look in.
+    const QString directory =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return platform_tool_program(name, directory);
 }
