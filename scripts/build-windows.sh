@@ -1,42 +1,233 @@
 #!/usr/bin/env bash
-# Builds the Windows program on this Linux machine. What does not change between runs (ffmpeg and
-# its libraries) is built once into a cache outside the clone, one folder per part, keyed by the
-# part's version and the options it is built with.
-# Usage: scripts/build-windows.sh [ffmpeg]
+# The Windows build, made on Linux: Qt for Windows (built once and cached), the program with the
+# repository's mingw-w64 toolchain file, its tests run under Wine, a runnable folder and an NSIS
+# installer.
+#
+# Usage: scripts/build-windows.sh [step...]
+#   steps: qt ffmpeg program tests installer smoke (default: all, in that order)
+#
+# Variables:
+#   JOBS                  parallel jobs (default: nproc)
+#   VTQ_WINDOWS_CACHE     cache root, outside the clone, reused by later runs
+#                         (default: $HOME/.cache/vantorq-windows). Each component is built into
+#                         <cache>/<name>-<version>-<hash>/, the hash covering its configure options
+#                         and the toolchain file; a folder counts once it holds .complete.
+#   VTQ_WINDOWS_BUILD     the program's build folder (default: <clone>/build-windows)
+#   VTQ_QTSVG_TARBALL     Qt Svg's source tarball, used when `apt-get source qt6-svg` fails; it
+#                         must match QTSVG_SHA256 below.
 set -euo pipefail
 
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${VTQ_WINDOWS_CACHE:-$HOME/.cache/vantorq-windows}
-jobs=${VTQ_JOBS:-6}
-mingw=x86_64-w64-mingw32
+build=${VTQ_WINDOWS_BUILD:-$root/build-windows}
+jobs=${JOBS:-$(nproc)}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+triplet=x86_64-w64-mingw32
+host_qt_cmake=/usr/lib/x86_64-linux-gnu/cmake
 
-log() { printf '[build-windows] %s\n' "$*" >&2; }
+QT_VERSION=6.4.2
+QTSVG_SHA256=b7f5c33044bc14926e9d7f3de46591e84ea943bb937592a5258fdfbd7f392cc6
+
+# Windows folders the tests and the runnable folder take their DLLs from; other components (a
+# Windows ffmpeg, ...) append theirs.
+runtime_dirs=()
+
+log() { echo "== $*" >&2; }
+die() {
+    echo "build-windows: $*" >&2
+    exit 1
+}
 
 # ---------------------------------------------------------------------------------------------
-# ffmpeg and ffprobe for Windows, statically linked, from Debian's source packages.
+# Cache
 
-# Debian source package versions, in build order.
-ffmpeg_parts=(libogg libvorbis opus lame x264 x265 libvpx zimg nv-codec-headers ffmpeg)
-declare -A part_version=(
-    [libogg]=1.3.5-3
-    [libvorbis]=1.3.7-1
-    [opus]=1.3.1-3
-    [lame]=3.100-6
-    [x264]=2:0.164.3095+gitbaee400-3
-    [x265]=3.5-2
-    [libvpx]=1.12.0-1+deb12u5
-    [zimg]=3.0.4+ds1-1
-    [nv-codec-headers]=11.1.5.2-1
-    [ffmpeg]=7:5.1.9-0+deb12u1
+# cache_key VERSION OPTION...: the version and a short hash of the options and the toolchain.
+cache_key() {
+    local version=$1
+    shift
+    local hash
+    hash=$({ printf '%s\n' "$@"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+    echo "$version-$hash"
+}
+
+# cache_dir NAME VERSION OPTION...: the component's folder in the cache.
+cache_dir() {
+    local name=$1
+    shift
+    echo "$cache/$name-$(cache_key "$@")"
+}
+
+is_built() { [[ -f "$1/.complete" ]]; }
+mark_built() { touch "$1/.complete"; }
+
+# timed NAME COMMAND...: runs the command and logs how long it took.
+timed() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    log "$name: $((SECONDS - start)) s"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Sources
+
+# debian_source PACKAGE: unpacks Debian's source of PACKAGE (with its patches) once under
+# <cache>/src and prints the folder; fails when the archive does not serve it.
+debian_source() {
+    local package=$1 dir=$cache/src/$1
+    if [[ ! -f "$dir/.complete" ]]; then
+        local work=$cache/src/.fetch-$package
+        rm -rf "$work" "$dir"
+        mkdir -p "$work"
+        if ! (cd "$work" && apt-get source --only-source "$package" >&2); then
+            rm -rf "$work"
+            return 1
+        fi
+        local unpacked
+        unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+        [[ -n "$unpacked" ]] || die "apt-get source $package unpacked nothing"
+        mv "$unpacked" "$dir"
+        rm -rf "$work"
+        mark_built "$dir"
+    fi
+    echo "$dir"
+}
+
+# tarball_source NAME TARBALL SHA256: unpacks a checked tarball once under <cache>/src.
+tarball_source() {
+    local name=$1 tarball=$2 sha256=$3 dir=$cache/src/$1
+    if [[ ! -f "$dir/.complete" ]]; then
+        [[ -f "$tarball" ]] || die "$tarball: no such file"
+        echo "$sha256  $tarball" | sha256sum --check --quiet - >&2 ||
+            die "$tarball: sha256 differs from $sha256"
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        tar -xf "$tarball" -C "$dir" --strip-components=1
+        mark_built "$dir"
+    fi
+    echo "$dir"
+}
+
+# check_qt_version SOURCE_DIR: Qt for Windows must match the host Qt, whose tools it runs.
+check_qt_version() {
+    grep -q "QT_REPO_MODULE_VERSION \"$QT_VERSION\"" "$1/.cmake.conf" ||
+        die "$1 is not Qt $QT_VERSION"
+}
+
+qtsvg_source() {
+    local dir
+    if dir=$(debian_source qt6-svg); then
+        echo "$dir"
+        return
+    fi
+    if [[ -z "${VTQ_QTSVG_TARBALL:-}" ]]; then
+        die "apt-get source qt6-svg failed; set VTQ_QTSVG_TARBALL to qtsvg-everywhere-src-$QT_VERSION.tar.xz (sha256 $QTSVG_SHA256)"
+    fi
+    log "apt-get source qt6-svg failed; using $VTQ_QTSVG_TARBALL"
+    tarball_source "qtsvg-$QT_VERSION" "$VTQ_QTSVG_TARBALL" "$QTSVG_SHA256"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Qt for Windows: qtbase, then the WebP and SVG plugins into the same prefix.
+
+# Only what the program uses: Core, Gui, Widgets, Test, the windows and offscreen platforms,
+# the bundled image and font libraries (Debian's +dfsg source lacks sqlite, iaccessible2 and
+# wintab, hence no sql and no tablet events). Leave direct2d on: without it qwindows.dll does
+# not link.
+qtbase_options=(
+    -release -shared -nomake tests -nomake examples
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
+    -no-opengl -no-dbus -no-icu -no-glib
+    -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport
+    -no-feature-tabletevent -no-feature-concurrent -no-feature-xml
 )
-declare -A part_needs=(
+qtimageformats_options=(-qt-webp -qt-tiff -no-jasper -no-mng)
+qtsvg_options=()
+
+qt_prefix() {
+    cache_dir qt "$QT_VERSION" "${qtbase_options[@]}" "${qtimageformats_options[@]}" \
+        "${qtsvg_options[@]}"
+}
+
+build_qtbase() {
+    local prefix=$1 src work=$cache/work/qtbase
+    src=$(debian_source qt6-base)
+    check_qt_version "$src"
+    rm -rf "$work"
+    mkdir -p "$work"
+    (
+        cd "$work"
+        timed "qtbase configure" "$src/configure" -prefix "$prefix" -qt-host-path /usr \
+            "${qtbase_options[@]}" -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake"
+        timed "qtbase build" cmake --build . --parallel "$jobs"
+        cmake --install . >/dev/null
+    )
+    rm -rf "$work"
+}
+
+# build_qt_module NAME SOURCE PREFIX OPTION...: a Qt module built against the prefix's qtbase.
+build_qt_module() {
+    local name=$1 src=$2 prefix=$3 work=$cache/work/$1
+    shift 3
+    check_qt_version "$src"
+    rm -rf "$work"
+    mkdir -p "$work"
+    (
+        cd "$work"
+        timed "$name configure" "$prefix/bin/qt-configure-module" "$src" "$@" -- -G Ninja
+        timed "$name build" cmake --build . --parallel "$jobs"
+        cmake --install . >/dev/null
+    )
+    rm -rf "$work"
+}
+
+build_qt() {
+    local prefix
+    prefix=$(qt_prefix)
+    if is_built "$prefix"; then
+        log "Qt for Windows: $prefix (cached)"
+        return
+    fi
+    log "Building Qt $QT_VERSION for Windows into $prefix"
+    rm -rf "$prefix"
+    build_qtbase "$prefix"
+    build_qt_module qtimageformats "$(debian_source qt6-imageformats)" "$prefix" \
+        "${qtimageformats_options[@]}"
+    build_qt_module qtsvg "$(qtsvg_source)" "$prefix" "${qtsvg_options[@]}"
+    mark_built "$prefix"
+}
+
+# nlohmann/json is header-only: the host package's headers and CMake files, in a prefix of
+# their own so that the cross build sees nothing else of /usr.
+stage_json() {
+    local version prefix
+    version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
+    prefix=$(cache_dir nlohmann-json "$version")
+    if ! is_built "$prefix"; then
+        rm -rf "$prefix"
+        mkdir -p "$prefix/include" "$prefix/share/cmake"
+        cp -r /usr/include/nlohmann "$prefix/include/"
+        cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+        mark_built "$prefix"
+    fi
+    echo "$prefix"
+}
+
+# ---------------------------------------------------------------------------------------------
+# ffmpeg and ffprobe for Windows: static executables from Debian's sources, with the encoders the
+# window offers. Each library is a component of its own; ffmpeg's key covers theirs.
+
+# In build order.
+ffmpeg_parts=(libogg libvorbis opus lame x264 x265 libvpx zimg nv-codec-headers ffmpeg)
+declare -A ffmpeg_part_needs=(
     [libvorbis]=libogg
     [ffmpeg]="libogg libvorbis opus lame x264 x265 libvpx zimg nv-codec-headers"
 )
-declare -A part_key=()
+declare -A ffmpeg_part_dirs=()
 
-# The encoders the window offers (NVIDIA's open when the machine has the driver), plus the ones
-# that ffmpeg's own defaults and the tests' clips need. Decoders, demuxers, muxers and parsers
+# The encoders the window offers (NVIDIA's open where the driver is), and those that ffmpeg's
+# defaults and the tests' clips use. Decoders, demuxers, muxers, parsers and bitstream filters
 # stay complete: users' files come in every format.
 ffmpeg_encoders=(
     libx264 libx265 libvpx_vp9 mpeg4 aac libmp3lame libopus libvorbis ac3
@@ -44,8 +235,8 @@ ffmpeg_encoders=(
     wrapped_avframe pcm_s16le pcm_s24le flac eac3 dca png mjpeg ffv1
     ass ssa srt subrip mov_text webvtt dvdsub
 )
-# The conversion chain (scaling, HDR tone mapping, channel layouts), what ffmpeg inserts itself,
-# and the generated sources the encoder probes and tests read.
+# The conversion chain (scaling, HDR tone mapping, channel layouts), the filters ffmpeg inserts
+# itself, and the generated sources that the encoder probes and the tests read.
 ffmpeg_filters=(
     scale zscale tonemap colorspace format aformat aresample setsar setdar pad crop fps
     null anull copy acopy trim atrim setpts asetpts transpose hflip vflip rotate
@@ -53,48 +244,59 @@ ffmpeg_filters=(
     color testsrc testsrc2 nullsrc sine anullsrc aevalsrc
 )
 
-# The bytes that decide a part's build: its version, the commands that build it, the compiler,
-# and the keys of the parts it links.
-part_recipe() {
-    local part=$1 need
-    echo "$part ${part_version[$part]}"
-    declare -f "build_${part//-/_}" configure_autotools
-    [[ $part != ffmpeg ]] || declare -p ffmpeg_encoders ffmpeg_filters
-    "$mingw-gcc-posix" --version | head -n 1
-    for need in ${part_needs[$part]:-}; do part_folder "$need"; done
-}
-
-part_folder() {
+# ffmpeg_part_source PART: the part's unpacked source. NVIDIA's codec headers come from Debian's
+# binary package, because the mirror does not serve their source files.
+ffmpeg_part_source() {
     local part=$1
-    if [[ -z ${part_key[$part]:-} ]]; then
-        part_key[$part]=$(part_recipe "$part" | sha256sum | cut -c 1-12)
+    if [[ $part != nv-codec-headers ]]; then
+        debian_source "$part"
+        return
     fi
-    local version=${part_version[$part]#*:}
-    echo "$cache/win-$part-${version%-*}-${part_key[$part]}"
+    local dir=$cache/src/$part
+    if ! is_built "$dir"; then
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        (cd "$dir" && apt-get download libffmpeg-nvenc-dev >&2) ||
+            die "apt-get download libffmpeg-nvenc-dev failed"
+        dpkg-deb -x "$dir"/*.deb "$dir/root"
+        mark_built "$dir"
+    fi
+    echo "$dir"
 }
 
-# Unpacks Debian's source package with Debian's patches into an empty folder.
-unpack_source() {
-    local part=$1 into=$2 sources=$cache/sources
-    mkdir -p "$sources"
-    local version=${part_version[$part]#*:}
-    local dsc=$sources/${part}_$version.dsc
-    if [[ ! -f $dsc ]]; then
-        (cd "$sources" && apt-get source --download-only "$part=${part_version[$part]}") ||
-            { log "apt-get source $part failed: is there a deb-src entry? (install-deps.sh --windows)"; exit 1; }
+ffmpeg_part_version() {
+    local src=$1
+    if [[ -f $src/debian/changelog ]]; then
+        dpkg-parsechangelog -l "$src/debian/changelog" -S Version
+    else
+        dpkg-deb -f "$src"/*.deb Version
     fi
-    rm -rf "$into"
-    dpkg-source --no-check -x "$dsc" "$into" >/dev/null
 }
 
-# PKG_CONFIG_LIBDIR, -I and -L flags for the parts `part` links.
-use_needs() {
-    local part=$1 need dir
+# ffmpeg_part_dir PART: the part's cache folder, keyed by its Debian version, the commands that
+# build it and the folders of the parts it links.
+ffmpeg_part_dir() {
+    local part=$1 need src version
+    if [[ -z ${ffmpeg_part_dirs[$part]:-} ]]; then
+        src=$(ffmpeg_part_source "$part")
+        version=$(ffmpeg_part_version "$src")
+        version=${version#*:}
+        local recipe=("$(declare -f "build_${part//-/_}" configure_autotools)")
+        [[ $part != ffmpeg ]] || recipe+=("${ffmpeg_encoders[*]}" "${ffmpeg_filters[*]}")
+        for need in ${ffmpeg_part_needs[$part]:-}; do recipe+=("$(ffmpeg_part_dir "$need")"); done
+        ffmpeg_part_dirs[$part]=$(cache_dir "win-$part" "${version%-*}" "${recipe[@]}")
+    fi
+    echo "${ffmpeg_part_dirs[$part]}"
+}
+
+# Sets PKG_CONFIG_LIBDIR and the -I/-L flags for the parts PART links.
+use_part_needs() {
+    local need dir
     PKG_CONFIG_LIBDIR=
     need_cflags=
     need_ldflags=
-    for need in ${part_needs[$part]:-}; do
-        dir=$(part_folder "$need")
+    for need in ${ffmpeg_part_needs[$1]:-}; do
+        dir=$(ffmpeg_part_dir "$need")
         PKG_CONFIG_LIBDIR+="${PKG_CONFIG_LIBDIR:+:}$dir/lib/pkgconfig"
         need_cflags+=" -I$dir/include"
         need_ldflags+=" -L$dir/lib"
@@ -103,16 +305,20 @@ use_needs() {
 }
 
 configure_autotools() {
-    ./configure --host="$mingw" --prefix="$1" --enable-static --disable-shared \
-        CC="$mingw-gcc-posix" CXX="$mingw-g++-posix" "${@:2}"
+    ./configure --host="$triplet" --prefix="$1" --enable-static --disable-shared \
+        CC="$triplet-gcc-posix" CXX="$triplet-g++-posix" "${@:2}"
     make -j "$jobs"
     make install
 }
 
 build_libogg() { configure_autotools "$1"; }
 build_libvorbis() { configure_autotools "$1" --disable-docs --disable-examples; }
-# Debian's opus turns on _FORTIFY_SOURCE, whose __memcpy_chk a static mingw link lacks.
-build_opus() { configure_autotools "$1" --disable-hardening --disable-doc --disable-extra-programs; }
+# opus's configure turns on _FORTIFY_SOURCE and the stack protector unless told otherwise; both
+# need mingw's libssp (__memcpy_chk, __stack_chk_fail), which ffmpeg's link does not name.
+build_opus() {
+    configure_autotools "$1" --disable-stack-protector --disable-doc --disable-extra-programs \
+        CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
+}
 build_lame() { configure_autotools "$1" --disable-frontend --disable-gtktest; }
 build_zimg() {
     ./autogen.sh
@@ -120,7 +326,7 @@ build_zimg() {
 }
 
 build_x264() {
-    ./configure --host="$mingw" --cross-prefix="$mingw-" --prefix="$1" --enable-static \
+    ./configure --host="$triplet" --cross-prefix="$triplet-" --prefix="$1" --enable-static \
         --disable-cli --disable-opencl
     make -j "$jobs"
     make install
@@ -128,43 +334,35 @@ build_x264() {
 
 # 8-bit only: the window writes 8-bit 4:2:0.
 build_x265() {
-    cmake -S source -B build -G Ninja -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
-        -DCMAKE_C_COMPILER="$mingw-gcc-posix" -DCMAKE_CXX_COMPILER="$mingw-g++-posix" \
-        -DCMAKE_RC_COMPILER="$mingw-windres" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$1" -DENABLE_SHARED=OFF -DENABLE_CLI=OFF
-    cmake --build build -j "$jobs"
+    cmake -S source -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" -DENABLE_SHARED=OFF -DENABLE_CLI=OFF
+    cmake --build build --parallel "$jobs"
     cmake --install build
-    # x265.pc asks for libgcc_s, which mingw only has as a DLL; the static link needs libstdc++.
+    # x265.pc asks for libgcc_s, which mingw has only as a DLL; the static link needs libstdc++.
     sed -i 's/-lgcc_s/-lstdc++/g; s/-lgcc\b//g' "$1/lib/pkgconfig/x265.pc"
 }
 
 # VP9 encoding only: ffmpeg's own decoders read VP8 and VP9.
 build_libvpx() {
-    CROSS="$mingw-" ./configure --target=x86_64-win64-gcc --prefix="$1" --enable-static \
+    CROSS="$triplet-" ./configure --target=x86_64-win64-gcc --prefix="$1" --enable-static \
         --disable-shared --disable-examples --disable-tools --disable-docs --disable-unit-tests \
         --disable-vp8 --disable-vp9-decoder
     make -j "$jobs"
     make install
 }
 
-# Headers only (NVENC, NVDEC and CUDA are loaded from the driver at run time): Debian's binary
-# package, because its source files are not on every mirror.
+# Headers only: ffmpeg loads NVENC, NVDEC and CUDA from the driver at run time.
 build_nv_codec_headers() {
-    local deb_dir
-    deb_dir=$(mktemp -d)
-    (cd "$deb_dir" && apt-get download "libffmpeg-nvenc-dev=${part_version[nv-codec-headers]}")
-    dpkg-deb -x "$deb_dir"/*.deb "$deb_dir/root"
     mkdir -p "$1/lib/pkgconfig"
-    cp -r "$deb_dir/root/usr/include" "$1/"
-    sed "s|^prefix=.*|prefix=$1|" "$deb_dir/root/usr/share/pkgconfig/ffnvcodec.pc" \
+    cp -r root/usr/include "$1/"
+    sed "s|^prefix=.*|prefix=$1|" root/usr/share/pkgconfig/ffnvcodec.pc \
         >"$1/lib/pkgconfig/ffnvcodec.pc"
-    rm -rf "$deb_dir"
 }
 
 build_ffmpeg() {
     local IFS=,
-    ./configure --prefix="$1" --target-os=mingw32 --arch=x86_64 --cross-prefix="$mingw-" \
-        --cc="$mingw-gcc-posix" --cxx="$mingw-g++-posix" \
+    ./configure --prefix="$1" --target-os=mingw32 --arch=x86_64 --cross-prefix="$triplet-" \
+        --cc="$triplet-gcc-posix" --cxx="$triplet-g++-posix" \
         --pkg-config=pkg-config --pkg-config-flags=--static \
         --extra-cflags="$need_cflags" --extra-ldflags="-static$need_ldflags" \
         --enable-gpl --enable-libx264 --enable-libx265 --enable-libvpx --enable-libopus \
@@ -173,39 +371,117 @@ build_ffmpeg() {
         --disable-ffplay --disable-doc --disable-debug --disable-network \
         --disable-devices --enable-indev=lavfi --disable-protocols --enable-protocol=file,pipe \
         --disable-encoders --enable-encoder="${ffmpeg_encoders[*]}" \
-        --disable-filters --enable-filter="${ffmpeg_filters[*]}" \
-        >configure.log || { tail -n 40 ffbuild/config.log; exit 1; }
-    make -j "$jobs"
+        --disable-filters --enable-filter="${ffmpeg_filters[*]}"
+    timed "ffmpeg make" make -j "$jobs"
     make install
 }
 
-# Builds one part into its cache folder unless a finished build is there.
-build_part() {
+# build_ffmpeg_part PART: builds the part in a copy of its source, its output in a log beside
+# the cache folder, unless a finished build is there.
+build_ffmpeg_part() {
     local part=$1 dir work
-    dir=$(part_folder "$part")
-    [[ ! -f $dir/.complete ]] || return 0
-    log "building $part ${part_version[$part]} into $dir"
-    local started=$SECONDS
+    dir=$(ffmpeg_part_dir "$part")
+    if is_built "$dir"; then
+        return
+    fi
+    log "Building $part into $dir"
     work=$cache/work/$part
     rm -rf "$dir" "$work"
-    [[ $part == nv-codec-headers ]] || unpack_source "$part" "$work"
-    mkdir -p "$work"
-    use_needs "$part"
-    (cd "$work" && "build_${part//-/_}" "$dir")
-    touch "$dir/.complete"
-    rm -rf "$work"
-    log "built $part in $((SECONDS - started)) s"
+    mkdir -p "$cache/work"
+    cp -a "$(ffmpeg_part_source "$part")" "$work"
+    use_part_needs "$part"
+    if ! (cd "$work" && timed "$part" "build_${part//-/_}" "$dir" >"$work.log" 2>&1); then
+        tail -n 30 "$work.log" >&2
+        die "$part failed to build; its log: $work.log"
+    fi
+    grep -h "^== " "$work.log" >&2 || true
+    mark_built "$dir"
+    rm -rf "$work" "$work.log"
 }
 
 build_ffmpeg_for_windows() {
     local part
-    for part in "${ffmpeg_parts[@]}"; do build_part "$part"; done
-    ffmpeg_bin=$(part_folder ffmpeg)/bin
+    for part in "${ffmpeg_parts[@]}"; do build_ffmpeg_part "$part"; done
+    log "ffmpeg for Windows: $(ffmpeg_part_dir ffmpeg)/bin"
 }
 
+# ---------------------------------------------------------------------------------------------
+# The program
+
+mingw_runtime_dirs() {
+    dirname "$("$triplet-g++-posix" -print-file-name=libstdc++-6.dll)"
+    dirname "$("$triplet-g++-posix" -print-file-name=libwinpthread-1.dll)"
+}
+
+build_program() {
+    local qt json
+    qt=$(qt_prefix)
+    is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
+    json=$(stage_json)
+    runtime_dirs+=("$qt/bin")
+    mapfile -t -O "${#runtime_dirs[@]}" runtime_dirs < <(mingw_runtime_dirs)
+    log "Building the program in $build"
+    timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_PREFIX_PATH="$qt;$json" -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
+        -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")" \
+        -DVTQ_WINE_PREFIX="$build/wine-prefix"
+    timed "program build" cmake --build "$build" --parallel "$jobs"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Tests under Wine
+
+# wine_prefix_init PREFIX: a fresh Wine prefix, made once.
+wine_prefix_init() {
+    local prefix=$1
+    if [[ ! -f "$prefix/system.reg" ]]; then
+        log "Creating the Wine prefix $prefix"
+        WINEPREFIX=$prefix WINEDEBUG=-all wineboot --init >/dev/null 2>&1
+        WINEPREFIX=$prefix wineserver --wait
+    fi
+}
+
+run_tests() {
+    wine_prefix_init "$build/wine-prefix"
+    log "Running the tests under Wine"
+    local status=0
+    (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+    WINEPREFIX=$build/wine-prefix wineserver --wait
+    return $status
+}
+
+# ---------------------------------------------------------------------------------------------
+# The installer
+
+make_installer() {
+    log "Making the installer"
+    cmake --build "$build" --target windows_installer
+}
+
+# smoke_test: a silent install into a fresh prefix, then the installed program starts.
+smoke_test() {
+    "$root/scripts/windows-install-test.sh" "$build"
+}
+
+# ---------------------------------------------------------------------------------------------
+
 main() {
-    build_ffmpeg_for_windows
-    log "ffmpeg.exe and ffprobe.exe: $ffmpeg_bin"
+    local steps=("$@")
+    [[ ${#steps[@]} -gt 0 ]] || steps=(qt ffmpeg program tests installer smoke)
+    mkdir -p "$cache"
+    for step in "${steps[@]}"; do
+        case "$step" in
+        qt) timed "Qt for Windows" build_qt ;;
+        ffmpeg) timed "ffmpeg for Windows" build_ffmpeg_for_windows ;;
+        program) build_program ;;
+        tests) run_tests ;;
+        installer) make_installer ;;
+        smoke) smoke_test ;;
+        *) die "unknown step: $step" ;;
+        esac
+    done
 }
 
 main "$@"
