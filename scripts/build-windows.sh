@@ -273,6 +273,9 @@ ffmpeg_part_version() {
     fi
 }
 
+# ffmpeg links Debian's static zlib for Windows (PNG, compressed Matroska tracks, MOV headers).
+mingw_zlib_version() { dpkg-query -W -f='${Version}' libz-mingw-w64-dev; }
+
 # ffmpeg_part_dir PART: the part's cache folder, keyed by its Debian version, the commands that
 # build it and the folders of the parts it links.
 ffmpeg_part_dir() {
@@ -282,7 +285,8 @@ ffmpeg_part_dir() {
         version=$(ffmpeg_part_version "$src")
         version=${version#*:}
         local recipe=("$(declare -f "build_${part//-/_}" configure_autotools)")
-        [[ $part != ffmpeg ]] || recipe+=("${ffmpeg_encoders[*]}" "${ffmpeg_filters[*]}")
+        [[ $part != ffmpeg ]] ||
+            recipe+=("${ffmpeg_encoders[*]}" "${ffmpeg_filters[*]}" "$(mingw_zlib_version)")
         for need in ${ffmpeg_part_needs[$part]:-}; do recipe+=("$(ffmpeg_part_dir "$need")"); done
         ffmpeg_part_dirs[$part]=$(cache_dir "win-$part" "${version%-*}" "${recipe[@]}")
     fi
@@ -366,7 +370,7 @@ build_ffmpeg() {
         --pkg-config=pkg-config --pkg-config-flags=--static \
         --extra-cflags="$need_cflags" --extra-ldflags="-static$need_ldflags" \
         --enable-gpl --enable-libx264 --enable-libx265 --enable-libvpx --enable-libopus \
-        --enable-libvorbis --enable-libmp3lame --enable-libzimg \
+        --enable-libvorbis --enable-libmp3lame --enable-libzimg --enable-zlib \
         --enable-ffnvcodec --enable-nvenc --enable-nvdec --enable-cuvid \
         --disable-ffplay --disable-doc --disable-debug --disable-network \
         --disable-devices --enable-indev=lavfi --disable-protocols --enable-protocol=file,pipe \

@@ -25,7 +25,7 @@ for arg in "$@"; do
             ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools qt6-translations-l10n
             x11-utils imagemagick)
         # ffmpeg for Windows and its libraries, from Debian's sources (zimg ships no configure).
-        packages+=(nasm autoconf automake libtool)
+        packages+=(nasm autoconf automake libtool libz-mingw-w64-dev)
         windows=1
         ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
