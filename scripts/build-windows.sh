@@ -256,12 +256,17 @@ ffmpeg_part_source() {
     if ! is_built "$dir"; then
         rm -rf "$dir"
         mkdir -p "$dir"
-        (cd "$dir" && apt-get download libffmpeg-nvenc-dev >&2) ||
-            die "apt-get download libffmpeg-nvenc-dev failed"
+        (cd "$dir" && apt-get download "$(ffmpeg_part_package "$part")" >&2) ||
+            die "apt-get download $(ffmpeg_part_package "$part") failed"
         dpkg-deb -x "$dir"/*.deb "$dir/root"
         mark_built "$dir"
     fi
     echo "$dir"
+}
+
+# The Debian package a part comes from.
+ffmpeg_part_package() {
+    if [[ $1 == nv-codec-headers ]]; then echo libffmpeg-nvenc-dev; else echo "$1"; fi
 }
 
 ffmpeg_part_version() {
@@ -378,6 +383,27 @@ build_ffmpeg() {
         --disable-filters --enable-filter="${ffmpeg_filters[*]}"
     timed "ffmpeg make" make -j "$jobs"
     make install
+    write_ffmpeg_sources "$1/share/doc/ffmpeg"
+}
+
+# What the licence of the bundle asks to name: the sources' versions and origin, and the
+# configure line; with ffmpeg's copy of the GPL.
+write_ffmpeg_sources() {
+    local out=$1 part
+    mkdir -p "$out"
+    cp COPYING.GPLv2 "$out/"
+    {
+        echo "Debian 12 source packages, unchanged (apt-get source PACKAGE=VERSION, or"
+        echo "https://snapshot.debian.org/package/PACKAGE/VERSION/):"
+        for part in "${ffmpeg_parts[@]}"; do
+            printf '  %-20s %s\n' "$(ffmpeg_part_package "$part")" \
+                "$(ffmpeg_part_version "$(ffmpeg_part_source "$part")")"
+        done
+        printf '  %-20s %s (zlib)\n' libz-mingw-w64-dev "$(mingw_zlib_version)"
+        echo
+        echo "ffmpeg was configured with:"
+        sed -n 's/^#define FFMPEG_CONFIGURATION "\(.*\)"$/  \1/p' config.h
+    } >"$out/SOURCES.txt"
 }
 
 # build_ffmpeg_part PART: builds the part in a copy of its source, its output in a log beside
