@@ -233,7 +233,7 @@ ffmpeg_encoders=(
     libx264 libx265 libvpx_vp9 mpeg4 aac libmp3lame libopus libvorbis ac3
     h264_nvenc hevc_nvenc
     wrapped_avframe pcm_s16le pcm_s24le flac eac3 dca png mjpeg ffv1
-    ass ssa srt subrip mov_text webvtt dvdsub
+    ass ssa srt subrip movtext webvtt dvdsub
 )
 # The conversion chain (scaling, HDR tone mapping, channel layouts), the filters ffmpeg inserts
 # itself, and the generated sources that the encoder probes and the tests read.
@@ -429,6 +429,32 @@ build_ffmpeg_part() {
     rm -rf "$work" "$work.log"
 }
 
+# publish_ffmpeg_sources FOLDER: Debian's source files of every part, to be published with the
+# installer, as the GPL asks of whoever passes the programs on. NVIDIA's headers are their own
+# source: their package is copied as it stands.
+publish_ffmpeg_sources() {
+    local out=$1 part package version files
+    mkdir -p "$out"
+    for part in "${ffmpeg_parts[@]}"; do
+        package=$(ffmpeg_part_package "$part")
+        version=$(ffmpeg_part_version "$(ffmpeg_part_source "$part")")
+        files=$cache/src/debian-files/$package-${version#*:}
+        if ! is_built "$files"; then
+            rm -rf "$files"
+            mkdir -p "$files"
+            if [[ $part == nv-codec-headers ]]; then
+                cp "$(ffmpeg_part_source "$part")"/*.deb "$files/"
+            else
+                (cd "$files" && apt-get source --download-only "$package=$version" >&2) ||
+                    die "apt-get source --download-only $package=$version failed"
+            fi
+            mark_built "$files"
+        fi
+        find "$files" -maxdepth 1 -type f ! -name .complete -exec cp -u {} "$out/" \;
+    done
+    log "ffmpeg's sources: $out"
+}
+
 build_ffmpeg_for_windows() {
     local part
     for part in "${ffmpeg_parts[@]}"; do build_ffmpeg_part "$part"; done
@@ -487,6 +513,7 @@ run_tests() {
 
 make_installer() {
     log "Making the installer"
+    publish_ffmpeg_sources "$build/sources"
     cmake --build "$build" --target windows_installer
 }
 
