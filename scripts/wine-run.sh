@@ -6,7 +6,7 @@
 #                    would go to OutputDebugString) that is printed once it ends
 #   WINEPREFIX       the Wine prefix; required, so that the user's ~/.wine is never touched
 #   VTQ_WINE_PATH    :-separated Unix folders put first on the program's PATH (its DLLs)
-# Passed on: QT_*, VTQ_*, HOME, APPDATA, LOCALAPPDATA, LANG, LC_ALL; values that are absolute
+# Passed on: QT_*, VTQ_*, HOME, APPDATA, LOCALAPPDATA; values that are absolute
 # Unix paths become Z: paths.
 set -euo pipefail
 
@@ -38,7 +38,7 @@ trap 'rm -f "$batch" ${results:+"$results"}' EXIT
 lines=("@echo off")
 for name in $(compgen -e); do
     case "$name" in
-    QT_* | VTQ_* | HOME | APPDATA | LOCALAPPDATA | LANG | LC_ALL) ;;
+    QT_* | VTQ_* | HOME | APPDATA | LOCALAPPDATA) ;;
     *) continue ;;
     esac
     value=${!name}
