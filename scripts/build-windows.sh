@@ -28,8 +28,8 @@ host_qt_cmake=/usr/lib/x86_64-linux-gnu/cmake
 QT_VERSION=6.4.2
 QTSVG_SHA256=b7f5c33044bc14926e9d7f3de46591e84ea943bb937592a5258fdfbd7f392cc6
 
-# Windows folders the tests and the runnable folder take their DLLs from; other components (a
-# Windows ffmpeg, ...) append theirs.
+# Further Unix folders holding Windows programs or DLLs the tests run with (Qt's and the mingw
+# runtime's are found by the build itself); a Windows ffmpeg, for one, appends its own.
 runtime_dirs=()
 
 log() { echo "== $*" >&2; }
@@ -464,47 +464,34 @@ build_ffmpeg_for_windows() {
 # ---------------------------------------------------------------------------------------------
 # The program
 
-mingw_runtime_dirs() {
-    dirname "$("$triplet-g++-posix" -print-file-name=libstdc++-6.dll)"
-    dirname "$("$triplet-g++-posix" -print-file-name=libwinpthread-1.dll)"
-}
-
 build_program() {
     local qt json
     qt=$(qt_prefix)
     is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
     json=$(stage_json)
-    runtime_dirs+=("$qt/bin")
-    mapfile -t -O "${#runtime_dirs[@]}" runtime_dirs < <(mingw_runtime_dirs)
     log "Building the program in $build"
     timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_PREFIX_PATH="$qt;$json" -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
-        -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")" \
-        -DVTQ_WINE_PREFIX="$build/wine-prefix"
+        -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")"
     timed "program build" cmake --build "$build" --parallel "$jobs"
 }
 
 # ---------------------------------------------------------------------------------------------
 # Tests under Wine
 
-# wine_prefix_init PREFIX: a fresh Wine prefix, made once.
-wine_prefix_init() {
-    local prefix=$1
-    if [[ ! -f "$prefix/system.reg" ]]; then
-        log "Creating the Wine prefix $prefix"
-        WINEPREFIX=$prefix WINEDEBUG=-all wineboot --init >/dev/null 2>&1
-        WINEPREFIX=$prefix wineserver --wait
-    fi
+# stop_wine PREFIX: waits for the prefix's last programs, and ends those that hang on.
+stop_wine() {
+    WINEPREFIX=$1 timeout 60 wineserver --wait || WINEPREFIX=$1 wineserver --kill
 }
 
+# The tests under Wine, in the build folder's own prefix (ctest makes it first).
 run_tests() {
-    wine_prefix_init "$build/wine-prefix"
     log "Running the tests under Wine"
     local status=0
     (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
-    WINEPREFIX=$build/wine-prefix wineserver --wait
+    stop_wine "$build/wine-prefix"
     return $status
 }
 
