@@ -465,10 +465,14 @@ build_ffmpeg_for_windows() {
 # The program
 
 build_program() {
-    local qt json
+    local qt json ffmpeg
     qt=$(qt_prefix)
     is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
     json=$(stage_json)
+    ffmpeg=$(ffmpeg_part_dir ffmpeg)
+    is_built "$ffmpeg" || die "ffmpeg for Windows is not built yet (step ffmpeg)"
+    # The tests run the bundled programs, and the folder and the installer carry them.
+    runtime_dirs+=("$ffmpeg/bin")
     log "Building the program in $build"
     timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
