@@ -165,7 +165,7 @@ private slots:
 
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].text, window.text("file_not_found"));
-        QCOMPARE(window->input_file, std::optional<QString>(clip_));
+        QCOMPARE(window->input_file, std::optional<QString>(QDir::toNativeSeparators(clip_)));
         QVERIFY(window->video_info);
         QCOMPARE(window->label_selected_file->text(), label);
         QCOMPARE(window->label_estimated->text(), estimate);
@@ -175,10 +175,16 @@ private slots:
 
     void a_name_that_looks_like_markup_is_shown_as_written() {
         WindowHarness window;
-        const QString odd = write_file(files_.path(), QStringLiteral("a<i>b&c.txt"), "x");
-        window->_on_file_dropped(odd);
-        QCOMPARE(window->label_selected_file->text(),
-                 QStringLiteral("<b>a&lt;i&gt;b&amp;c.txt</b>"));
+#ifdef Q_OS_WIN
+        // Windows names cannot hold "<" or ">"; an entity in the name shows as written too.
+        const QString name = QStringLiteral("a&lt;i&gt;b&c.txt");
+        const QString shown = QStringLiteral("<b>a&amp;lt;i&amp;gt;b&amp;c.txt</b>");
+#else
+        const QString name = QStringLiteral("a<i>b&c.txt");
+        const QString shown = QStringLiteral("<b>a&lt;i&gt;b&amp;c.txt</b>");
+#endif
+        window->_on_file_dropped(write_file(files_.path(), name, "x"));
+        QCOMPARE(window->label_selected_file->text(), shown);
     }
 
     // ---- A video taken in --------------------------------------------------------------------
@@ -187,7 +193,7 @@ private slots:
         WindowHarness window;
         window->drop_zone->file_dropped(clip_); // as a drop delivers it
         QVERIFY(window.dialogs->shown.isEmpty());
-        QCOMPARE(window->input_file, std::optional<QString>(clip_));
+        QCOMPARE(window->input_file, std::optional<QString>(QDir::toNativeSeparators(clip_)));
         QCOMPARE(window->label_selected_file->text(), QStringLiteral("<b>CLIP.MP4</b>"));
         QVERIFY(!window->info_group->isHidden());
         QCOMPARE(window->info_stack->currentIndex(), 0);
@@ -326,7 +332,8 @@ private slots:
         window->_on_file_dropped(path("icon.ico"));
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].text, window.text("image_conversion_not_available"));
-        QCOMPARE(window->input_file, std::optional<QString>(path("icon.ico")));
+        QCOMPARE(window->input_file,
+                 std::optional<QString>(QDir::toNativeSeparators(path("icon.ico"))));
         QVERIFY(window->image_info);
         QCOMPARE(window->label_image_format->text(), QStringLiteral("ICO"));
         QVERIFY(!window->info_group->isHidden());
