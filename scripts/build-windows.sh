@@ -508,9 +508,54 @@ make_installer() {
     cmake --build "$build" --target windows_installer
 }
 
-# smoke_test: a silent install into a fresh prefix, then the installed program starts.
+# smoke_test: the installer's silent install into a fresh Wine prefix puts the program, its
+# Start-menu entry and its uninstaller in place; the installed program shows its window; the
+# silent uninstall takes it all away again.
 smoke_test() {
-    "$root/scripts/windows-install-test.sh" "$build"
+    local installer
+    installer=$(find "$build" -maxdepth 1 -name 'vantorq-video-converter-*-setup.exe' | head -n 1)
+    [[ -n "$installer" ]] || die "no installer in $build (step installer)"
+    local prefix=$build/wine-install-test
+    rm -rf "$prefix"
+    log "Installing $(basename "$installer") silently into $prefix"
+    xvfb-run -a -s "-screen 0 1280x900x24" env WINEPREFIX="$prefix" WINEDEBUG=-all \
+        bash -c "$(declare -f smoke_check log die); smoke_check \"\$0\"" "$installer"
+    rm -rf "$prefix"
+}
+
+smoke_check() {
+    local installer=$1
+    local app="$WINEPREFIX/drive_c/Program Files/Vantorq Video Converter"
+    local entry="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorq Video Converter.lnk"
+    wineboot --init >/dev/null 2>&1
+    wine "$installer" /S
+    wineserver --wait
+    for file in "$app/vantorq-video-converter.exe" "$app/uninstall.exe" "$app/qt.conf" \
+        "$app/plugins/platforms/qwindows.dll" "$app/plugins/iconengines/qsvgicon.dll" "$entry"; do
+        [[ -f "$file" ]] || die "the install lacks $file"
+    done
+    grep -q 'Uninstall\\\\VantorqVideoConverter' "$WINEPREFIX/system.reg" ||
+        die "no uninstall entry in the registry"
+    log "Installed: $(du -sh "$app" | cut -f1) in $app"
+
+    wine "$app/vantorq-video-converter.exe" &
+    local shown=0
+    for _ in $(seq 150); do
+        if xwininfo -root -tree | grep -q '"Vantorq Video Converter": ("vantorq-video-converter.exe"'; then
+            shown=1
+            break
+        fi
+        sleep 0.2
+    done
+    wineserver --kill
+    wait || true
+    [[ $shown -eq 1 ]] || die "the installed program showed no window"
+    log "The installed program started and showed its window"
+
+    wine "$app/uninstall.exe" /S
+    wineserver --wait
+    [[ ! -e "$app" && ! -e "$entry" ]] || die "the uninstall left files behind"
+    log "The silent uninstall removed the program"
 }
 
 # ---------------------------------------------------------------------------------------------
