@@ -132,18 +132,25 @@ qtsvg_source() {
 
 # Only what the program uses: Core, Gui, Widgets, Test, the windows and offscreen platforms,
 # the bundled image and font libraries (Debian's +dfsg source lacks sqlite, iaccessible2 and
-# wintab, hence no sql and no tablet events). Leave direct2d on: without it qwindows.dll does
-# not link.
+# wintab, hence no sql and no tablet events), none of the widgets and text formats it does not
+# show. Leave direct2d on: without it qwindows.dll does not link.
 qtbase_options=(
     -release -shared -nomake tests -nomake examples
     -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
-    -no-opengl -no-dbus -no-icu -no-glib
+    -no-opengl -no-dbus -no-icu -no-glib -no-gif
     -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport
     -no-feature-tabletevent -no-feature-concurrent -no-feature-xml
+    -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader
+    -no-feature-textmarkdownwriter -no-feature-movie -no-feature-systemtrayicon
+    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-mdiarea -no-feature-dial
+    -no-feature-lcdnumber -no-feature-fontcombobox -no-feature-fontdialog -no-feature-colordialog
+    -no-feature-wizard -no-feature-keysequenceedit -no-feature-syntaxhighlighter
+    -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
 )
-qtimageformats_options=(-qt-webp -qt-tiff -no-jasper -no-mng)
+# WebP and the ICO reader come from here and qtbase; no TIFF, TGA, WBMP, ICNS, MNG or JPEG 2000.
+qtimageformats_options=(-qt-webp -no-tiff -no-jasper -no-mng -no-feature-tga -no-feature-wbmp
+    -no-feature-icns)
 qtsvg_options=()
-
 qt_prefix() {
     cache_dir qt "$QT_VERSION" "${qtbase_options[@]}" "${qtimageformats_options[@]}" \
         "${qtsvg_options[@]}"
