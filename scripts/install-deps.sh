@@ -26,6 +26,7 @@ for arg in "$@"; do
             x11-utils imagemagick)
         # ffmpeg for Windows and its libraries, from Debian's sources (zimg ships no configure).
         packages+=(nasm autoconf automake libtool libz-mingw-w64-dev)
+        packages+=(xdotool) # the conversion screenshots drive the window
         windows=1
         ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
