@@ -43,12 +43,12 @@ done
 if [[ ${#missing[@]} -gt 0 ]]; then
     steps+=("apt-get update"
         "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
-    needs+=("the packages ${missing[*]}")
+    needs+=("the missing packages")
 fi
 # The tests check that number parsing and formatting ignore a French system locale.
 if ! locale -a 2>/dev/null | grep -qiE '^fr_FR\.utf-?8$'; then
-    steps+=("grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' >> /etc/locale.gen"
-        "locale-gen")
+    entry='fr_FR.UTF-8 UTF-8'
+    steps+=("grep -qsx '$entry' /etc/locale.gen || echo '$entry' >> /etc/locale.gen" "locale-gen")
     needs+=("the French locale fr_FR.UTF-8")
 fi
 [[ ${#steps[@]} -gt 0 ]] || exit 0
