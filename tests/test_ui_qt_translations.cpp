@@ -8,9 +8,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -100,6 +103,21 @@ private slots:
         QtTranslations qt_texts(QStringLiteral("fr"));
         QVERIFY(!qt_texts.load(QStringLiteral("xx")));
         QCOMPARE(question_buttons(&parent), (QStringList{"Yes", "No"}));
+    }
+
+    // The Windows build's translations/ folder beside the program, as windeployqt fills it:
+    // one combined qt_fr.qm, looked for before Qt's own folder.
+    void a_folder_with_the_combined_catalogue() {
+        QTemporaryDir empty;
+        QTemporaryDir deployed;
+        const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        QVERIFY(QFile::copy(qt_folder + QStringLiteral("/qtbase_fr.qm"),
+                            deployed.filePath(QStringLiteral("qt_fr.qm"))));
+        QWidget parent;
+        QtTranslations qt_texts(QStringLiteral("fr"), {empty.path()});
+        QCOMPARE(question_buttons(&parent), (QStringList{"Yes", "No"}));
+        QVERIFY(qt_texts.load(QStringLiteral("fr"), {empty.path(), deployed.path()}));
+        QCOMPARE(question_buttons(&parent), (QStringList{"Oui", "Non"}));
     }
 };
 

@@ -3,19 +3,22 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-QtTranslations::QtTranslations(const QString& language) {
-    load(language);
+QtTranslations::QtTranslations(const QString& language, const QStringList& search_folders) {
+    load(language, search_folders);
 }
 
-bool QtTranslations::load(const QString& language) {
+bool QtTranslations::load(const QString& language, const QStringList& search_folders) {
     translator_.reset();
     auto translator = std::make_unique<QTranslator>();
-    const QString name = QStringLiteral("qtbase_") + language;
-    for (const QString& folder : folders()) {
-        if (translator->load(name, folder)) {
-            QCoreApplication::installTranslator(translator.get());
-            translator_ = std::move(translator);
-            return true;
+    const QStringList names = {QStringLiteral("qtbase_") + language,
+                               QStringLiteral("qt_") + language};
+    for (const QString& folder : search_folders) {
+        for (const QString& name : names) {
+            if (translator->load(name, folder)) {
+                QCoreApplication::installTranslator(translator.get());
+                translator_ = std::move(translator);
+                return true;
+            }
         }
     }
     return false;

@@ -7,15 +7,16 @@
 #include <memory>
 
 // Qt's own texts (message-box buttons, file dialogs, context menus) in the window's language,
-// from Qt's catalogue qtbase_<language>.qm. The program's own texts come from its catalogue.
+// from Qt's catalogues. The program's own texts come from its catalogue alone.
 class QtTranslations {
 public:
     // Loads the catalogue of `language` ("fr", "en"), as load() does.
-    explicit QtTranslations(const QString& language);
+    explicit QtTranslations(const QString& language, const QStringList& search_folders = folders());
 
-    // Replaces the catalogue in use by that of `language`. False when none is found: Qt's
-    // English texts show.
-    bool load(const QString& language);
+    // Replaces the catalogue in use by that of `language`: the first of qtbase_<language>.qm
+    // or qt_<language>.qm (windeployqt's combined one) in the first of `search_folders` that holds
+    // one. False when none is found: Qt's English texts show.
+    bool load(const QString& language, const QStringList& search_folders = folders());
 
     // Where the catalogues are looked for, in order: a translations/ folder beside the
     // executable (the Windows build ships one), then Qt's own translations folder (Debian's
