@@ -55,6 +55,12 @@ fi
 
 what=${needs[0]}
 [[ ${#needs[@]} -eq 1 ]] || what+=" and ${needs[1]}"
+# The steps from index $1 on, for root to type, then exits.
+show_steps_and_exit() {
+    printf '  %s\n' "${steps[@]:$1}"
+    echo "then run $0 again."
+    exit 1
+}
 if [[ $(id -u) -eq 0 ]]; then
     echo "Setting up $what."
     sudo=()
@@ -63,11 +69,12 @@ elif command -v sudo >/dev/null 2>&1; then
     sudo=(sudo)
 else
     echo "Setting up $what needs root, and there is no sudo. As root, run:"
-    printf '  %s\n' "${steps[@]}"
-    echo "then run $0 again."
-    exit 1
+    show_steps_and_exit 0
 fi
-for step in "${steps[@]}"; do
-    echo "+ $step"
-    "${sudo[@]}" bash -c "$step"
+for i in "${!steps[@]}"; do
+    echo "+ ${steps[i]}"
+    if ! "${sudo[@]}" bash -c "${steps[i]}"; then
+        echo "That failed. What is left to run as root:"
+        show_steps_and_exit "$i"
+    fi
 done
