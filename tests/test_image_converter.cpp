@@ -722,8 +722,7 @@ private slots:
         const QString input = path("in.png");
         if (!make_special(input, kind))
             QSKIP("this system does not let us make that kind of file (device nodes need root)");
-        // The pipe itself, behind the link when there is one.
-        const FifoWatchdog watchdog(kind == "fifo" ? input : input + ".target", 3000);
+        const FifoWatchdog watchdog(input, 3000);
         const std::vector<std::function<void()>> readers = {
             [&] { ImageConverter::read_image_info(input); },
             [&] { convert(input, path("out.jpg"), "jpg"); },

@@ -119,6 +119,9 @@ void FifoWatchdog::run(const QString& fifo, int grace_ms) {
     if (stop_requested_.wait_for(lock, std::chrono::milliseconds(grace_ms),
                                  [this] { return stopping_; }))
         return;
+    struct stat node {};
+    if (stat(name.constData(), &node) != 0 || !S_ISFIFO(node.st_mode))
+        return; // not a pipe, or not one any more: nobody can wait on it
     // Opening for writing without blocking succeeds only while someone has it open for reading.
     while (!stop_requested_.wait_for(lock, std::chrono::milliseconds(20),
                                      [this] { return stopping_; })) {

@@ -48,11 +48,12 @@ private:
     bool mounted_ = false;
 };
 
-// After a grace period, keeps opening the FIFO for writing and closing it again, so that a
-// reader blocked on it gets an end of file and the test goes on; fired() tells that it had to.
+// After a grace period, keeps opening the FIFO at path (or behind the link there) for writing
+// and closing it again, so that a reader blocked on it gets an end of file and the test goes on;
+// fired() tells that it had to. Does nothing for a path that is no pipe.
 class FifoWatchdog {
 public:
-    FifoWatchdog(const QString& fifo, int grace_ms);
+    FifoWatchdog(const QString& path, int grace_ms);
     ~FifoWatchdog();
     FifoWatchdog(const FifoWatchdog&) = delete;
     FifoWatchdog& operator=(const FifoWatchdog&) = delete;
