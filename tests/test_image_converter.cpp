@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -611,31 +613,41 @@ private slots:
 
     void full_disk_keeps_the_previous_picture_data() {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("previous"); // a picture is already at the output path
-        for (const char* target : {"png", "ico", "jpg"}) {
-            QTest::addRow("%s, new file", target) << target << false;
-            QTest::addRow("%s over a picture", target) << target << true;
+        QTest::addColumn<QSize>("size");    // of the noise picture converted
+        QTest::addColumn<bool>("previous"); // a file is already at the output path
+        // Small outputs fit in a write buffer, where a lost short write hides until the commit.
+        const std::vector<std::tuple<const char*, QSize, const char*>> outputs = {
+            {"png", {80, 60}, "small"},   {"png", {400, 300}, "large"},
+            {"ico", {3, 3}, "small"},     {"ico", {400, 300}, "large"},
+            {"jpg", {160, 120}, "small"}, {"jpg", {400, 300}, "large"}};
+        for (const auto& [target, size, label] : outputs) {
+            QTest::addRow("%s %s, new file", label, target) << target << size << false;
+            QTest::addRow("%s %s over a file", label, target) << target << size << true;
         }
     }
     void full_disk_keeps_the_previous_picture() {
         QFETCH(QString, target);
+        QFETCH(QSize, size);
         QFETCH(bool, previous);
         const bool from_png = target == "jpg";
-        const QString input =
-            write_bytes(dir.path(), from_png ? "in.png" : "in.jpg",
-                        encode(make_noise({400, 300}), from_png ? "png" : "jpeg"));
+        const QString input = write_bytes(dir.path(), from_png ? "in.png" : "in.jpg",
+                                          encode(make_noise(size), from_png ? "png" : "jpeg"));
+        // Room for half the picture, besides the page that the previous file takes.
+        const qint64 whole = QFileInfo(convert(input, path("whole." + target), target)).size();
+        const qint64 room = std::max<qint64>(whole / 2, 4096);
+        QVERIFY2(whole > room + 4096, qPrintable(QString::number(whole)));
         const QString disk = path("disk");
-        const FullDisk full(disk, 16 * 1024);
+        const FullDisk full(disk, room + (previous ? 4096 : 0));
         const QString output = disk + "/out." + target;
-        const QByteArray kept = previous ? QByteArray(9000, 'p') : QByteArray();
+        const QByteArray kept = previous ? QByteArray(3000, 'p') : QByteArray();
         if (previous)
             write_bytes(disk, "out." + target, kept);
         try {
             convert(input, output, target);
             QFAIL("the picture was reported as written");
         } catch (const ImageIoError& error) {
-            const QString expected = full.is_tmpfs() ? "No space left on device" : "File too large";
-            QVERIFY2(error.description().contains(expected), qPrintable(error.message()));
+            const QString cause = full.is_tmpfs() ? "No space left on device" : "File too large";
+            QCOMPARE(error.message(), output + ": " + cause);
         }
         QCOMPARE(entries(disk), previous ? QStringList{"out." + target} : QStringList());
         QCOMPARE(read_all(output), kept);
