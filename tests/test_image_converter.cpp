@@ -654,28 +654,12 @@ private slots:
     }
 
     void refuses_special_files_as_output_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("description");
-        QTest::newRow("fifo") << "fifo"
-                              << "Not a regular file";
-        QTest::newRow("socket") << "socket"
-                                << "Not a regular file";
-        QTest::newRow("full device") << "full device"
-                                     << "Not a regular file";
-        QTest::newRow("zero device") << "zero device"
-                                     << "Not a regular file";
-        QTest::newRow("directory") << "directory"
-                                   << "Is a directory";
-        QTest::newRow("link to full device") << "link to full device"
-                                             << "Not a regular file";
-        QTest::newRow("link to fifo") << "link to fifo"
-                                      << "Not a regular file";
-        QTest::newRow("link to directory") << "link to directory"
-                                           << "Is a directory";
+        add_special_file_rows({"fifo", "socket", "full device", "zero device", "directory",
+                               "link to full device", "link to fifo", "link to directory"});
     }
     void refuses_special_files_as_output() {
         QFETCH(QString, kind);
-        QFETCH(QString, description);
+        QFETCH(QString, reason);
         const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
         const QString output = path("out.png");
         if (!make_special(output, kind))
@@ -687,7 +671,7 @@ private slots:
                 convert(input, output, target);
                 QFAIL("the converter wrote over a special file");
             } catch (const ImageIoError& error) {
-                QCOMPARE(error.message(), output + ": " + description);
+                QCOMPARE(error.message(), output + ": " + reason);
             }
         }
         QCOMPARE(node_description(output), before);
@@ -711,26 +695,12 @@ private slots:
     }
 
     void refuses_special_files_as_input_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("description");
-        QTest::newRow("fifo") << "fifo"
-                              << "Not a regular file";
-        QTest::newRow("zero device") << "zero device"
-                                     << "Not a regular file";
-        QTest::newRow("socket") << "socket"
-                                << "Not a regular file";
-        QTest::newRow("directory") << "directory"
-                                   << "Is a directory";
-        QTest::newRow("link to fifo") << "link to fifo"
-                                      << "Not a regular file";
-        QTest::newRow("link to zero device") << "link to zero device"
-                                             << "Not a regular file";
-        QTest::newRow("dangling link") << "dangling link"
-                                       << "No such file or directory";
+        add_special_file_rows({"fifo", "zero device", "socket", "directory", "link to fifo",
+                               "link to zero device", "dangling link"});
     }
     void refuses_special_files_as_input() {
         QFETCH(QString, kind);
-        QFETCH(QString, description);
+        QFETCH(QString, reason);
         const QString input = path("in.png");
         if (!make_special(input, kind))
             QSKIP("this system does not let us make that kind of file (device nodes need root)");
@@ -744,7 +714,7 @@ private slots:
                 read();
                 QFAIL("a special file was read as a picture");
             } catch (const ImageIoError& error) {
-                QCOMPARE(error.message(), input + ": " + description);
+                QCOMPARE(error.message(), input + ": " + reason);
             }
         }
         QVERIFY2(!watchdog.fired(), "a reader waited on the pipe");

@@ -345,24 +345,8 @@ private slots:
     }
 
     void refuses_special_files_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("fifo") << "fifo"
-                              << "Not a regular file";
-        QTest::newRow("zero device") << "zero device"
-                                     << "Not a regular file";
-        QTest::newRow("full device") << "full device"
-                                     << "Not a regular file";
-        QTest::newRow("socket") << "socket"
-                                << "Not a regular file";
-        QTest::newRow("directory") << "directory"
-                                   << "Is a directory";
-        QTest::newRow("link to fifo") << "link to fifo"
-                                      << "Not a regular file";
-        QTest::newRow("link to zero device") << "link to zero device"
-                                             << "Not a regular file";
-        QTest::newRow("link to directory") << "link to directory"
-                                           << "Is a directory";
+        add_special_file_rows({"fifo", "zero device", "full device", "socket", "directory",
+                               "link to fifo", "link to zero device", "link to directory"});
     }
     void refuses_special_files() {
         QFETCH(QString, kind);
@@ -412,14 +396,7 @@ private slots:
     }
 
     void keeps_the_damaged_file_when_its_copy_cannot_be_replaced_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("directory") << "directory"
-                                   << "Is a directory";
-        QTest::newRow("fifo") << "fifo"
-                              << "Not a regular file";
-        QTest::newRow("link to zero device") << "link to zero device"
-                                             << "Not a regular file";
+        add_special_file_rows({"directory", "fifo", "link to zero device"});
     }
     void keeps_the_damaged_file_when_its_copy_cannot_be_replaced() {
         QFETCH(QString, kind);

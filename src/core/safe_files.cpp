@@ -91,12 +91,9 @@ bool AtomicFileWriter::flush_buffer() {
     qint64 left = buffer_.size();
     while (left > 0 && !failed_) {
         const qint64 written = file_.write(data, left);
-        if (written <= 0) {
-            const QString reason = file_.errorString();
-            return fail(reason.isEmpty() || file_.error() == QFileDevice::NoError
-                            ? QStringLiteral("Short write")
-                            : reason);
-        }
+        if (written <= 0)
+            return fail(file_.error() == QFileDevice::NoError ? QStringLiteral("Short write")
+                                                              : file_.errorString());
         data += written;
         left -= written;
     }

@@ -69,10 +69,13 @@ QByteArray SettingsManager::_read_settings_bytes() const {
     QFile file(settings_file);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
-    // Read one byte past the limit: the size on disk may change while we read.
-    const QByteArray bytes = file.read(MAX_SETTINGS_FILE_SIZE + 1);
-    if (bytes.size() > MAX_SETTINGS_FILE_SIZE)
-        throw std::runtime_error("le fichier dépasse 16 Mo");
+    const auto too_large = [](qint64 size) {
+        if (size > MAX_SETTINGS_FILE_SIZE)
+            throw std::runtime_error("le fichier dépasse 16 Mo");
+    };
+    too_large(file.size());
+    const QByteArray bytes = file.readAll();
+    too_large(bytes.size()); // it may have grown meanwhile
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());
     return bytes;

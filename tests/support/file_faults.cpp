@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <csignal>
 #include <cstring>
@@ -88,6 +89,21 @@ QString node_description(const QString& path) {
     return QStringLiteral("link to ") + (stat(name.constData(), &target) == 0
                                              ? kind_of(target.st_mode)
                                              : QStringLiteral("missing"));
+}
+
+QString refusal_for(const QString& kind) {
+    if (kind.endsWith(QLatin1String("directory")))
+        return QStringLiteral("Is a directory");
+    if (kind == QLatin1String("dangling link"))
+        return QStringLiteral("No such file or directory");
+    return QStringLiteral("Not a regular file");
+}
+
+void add_special_file_rows(const QStringList& kinds) {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    for (const QString& kind : kinds)
+        QTest::newRow(qPrintable(kind)) << kind << refusal_for(kind);
 }
 
 SmallTmpfs::SmallTmpfs(const QString& folder, qint64 bytes) : folder_(folder) {

@@ -29,6 +29,15 @@ bool make_socket(const QString& path);
 // ("link to fifo"). False when the system refuses (device nodes need root).
 bool make_special(const QString& path, const QString& kind);
 
+// The reason our readers and writers give for a path of that kind: "Is a directory" for a
+// folder or a link to one, "No such file or directory" for a dangling link, "Not a regular
+// file" for the others.
+QString refusal_for(const QString& kind);
+
+// For a QTest _data function: the columns "kind" and "reason" and one row per kind, named by
+// it, with refusal_for(kind) as the reason.
+void add_special_file_rows(const QStringList& kinds);
+
 // What lies at path, without following a last link: "missing", "regular", "directory", "fifo",
 // "character device", "socket", "other", or "link to " and what the link reaches.
 QString node_description(const QString& path);
