@@ -1,4 +1,5 @@
 #include "core/analyzer.h"
+#include "file_faults.h"
 #include "stdout_capture.h"
 #include "test_media.h"
 
@@ -273,6 +274,43 @@ private slots:
         QVERIFY(!info);
         QCOMPARE(output, "Fichier introuvable pour l'analyse: " + missing + "\n");
         QVERIFY(!QFile::exists(marker));
+    }
+
+    void starts_no_process_for_a_special_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line"); // after the path's place in the line
+        QTest::newRow("fifo") << "fifo"
+                              << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("zero device") << "zero device"
+                                     << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("socket") << "socket"
+                                << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("directory") << "directory"
+                                   << "Erreur analyse vidéo: Is a directory";
+        QTest::newRow("link to fifo") << "link to fifo"
+                                      << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("link to zero device") << "link to zero device"
+                                             << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("dangling link") << "dangling link"
+                                       << "Fichier introuvable pour l'analyse: %1";
+    }
+    void starts_no_process_for_a_special_file() {
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("started");
+        // The real ffprobe behind a marker, so that a regression shows what it does.
+        const QString program = write_fake_program(dir.path(), "ffprobe",
+                                                   "touch '" + marker + "'; exec ffprobe \"$@\"");
+        const QString clip = dir.filePath("clip.mp4");
+        if (!make_special(clip, kind))
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        const FifoWatchdog watchdog(clip, 3000);
+        const auto [info, output] = probe_printing(program, clip);
+        QVERIFY(!info);
+        QCOMPARE(output, line.arg(clip) + "\n");
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(!watchdog.fired());
     }
 
     void reduces_the_document_data() {

@@ -4,6 +4,7 @@
 #include "core/json_reading.h"
 #include "core/numbers.h"
 #include "core/process_runner.h"
+#include "core/safe_files.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -142,11 +143,15 @@ QString two_digits(double value) {
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
-    if (!QFileInfo::exists(file_path)) {
+    const PathKind kind = path_kind(file_path);
+    if (kind == PathKind::Missing) {
         print_diagnostic(QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path);
         return std::nullopt;
     }
     try {
+        // ffprobe would wait on a pipe until its time limit, and read a device without end.
+        if (kind != PathKind::RegularFile)
+            throw std::runtime_error(refusal_reason(kind).toStdString());
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
