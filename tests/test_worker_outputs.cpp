@@ -5,6 +5,7 @@
 #include "core/conversion_worker.h"
 #include "core/process_runner.h"
 #include "test_media.h"
+#include "worker_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,38 +66,6 @@ QString describe(const QString& path) {
                          text_of(stream, "color_transfer"), text_of(stream, "codec_tag_string"));
     }
     return picture + QStringLiteral(" | ") + streams.join(u' ');
-}
-
-struct Reports {
-    QStringList errors;
-    std::optional<std::pair<bool, QString>> completion;
-    int progress = 0;
-};
-
-void record(ConversionWorker& worker, QObject& receiver, Reports& reports) {
-    QObject::connect(
-        &worker, &ConversionWorker::progress_update, &receiver,
-        [&reports](int, const QString&, const QString&) { ++reports.progress; },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &worker, &ConversionWorker::error_occurred, &receiver,
-        [&reports](const QString& message) { reports.errors << message; }, Qt::QueuedConnection);
-    QObject::connect(
-        &worker, &ConversionWorker::conversion_complete, &receiver,
-        [&reports](bool success, const QString& message) {
-            reports.completion = {success, message};
-        },
-        Qt::QueuedConnection);
-}
-
-Reports run_to_end(ConversionWorker& worker) {
-    QObject receiver;
-    Reports reports;
-    record(worker, receiver, reports);
-    worker.start();
-    worker.wait();
-    QCoreApplication::processEvents();
-    return reports;
 }
 
 ConversionParams params_for(const QString& encoder, const QString& audio_encoder,

@@ -84,16 +84,15 @@ QString tone_mapping(const VideoStreamInfo& source) {
 }
 
 QString scaling(const QString& resolution, const std::optional<VideoStreamInfo>& source) {
-    const bool chosen = parse_size(resolution).has_value();
     if (!source || source->width <= 0 || source->height <= 0) {
         // Without the source's size ffmpeg fits the picture itself, ignoring its pixel aspect.
-        if (!chosen)
+        const std::optional<FrameSize> box = parse_size(resolution);
+        if (!box)
             return {};
-        const FrameSize box = *parse_size(resolution);
         return QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease:"
                               "force_divisible_by=2,setsar=1")
-            .arg(box.width)
-            .arg(box.height);
+            .arg(box->width)
+            .arg(box->height);
     }
     const std::optional<FrameSize> target = output_frame_size(resolution, *source);
     const bool square = source->sar_num == source->sar_den;
@@ -214,7 +213,7 @@ QStringList speed_arguments(const QString& encoder) {
     if (encoder != QLatin1String("libvpx-vp9"))
         return {};
     return {QStringLiteral("-deadline"), QStringLiteral("good"),    QStringLiteral("-cpu-used"),
-            QStringLiteral("2"),         QStringLiteral("-row-mt"), QStringLiteral("1")};
+            QStringLiteral("3"),         QStringLiteral("-row-mt"), QStringLiteral("1")};
 }
 
 QString partial_output_path(const QString& output_file) {
