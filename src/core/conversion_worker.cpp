@@ -5,12 +5,11 @@
 #include "core/platform/process_platform.h"
 #include "core/process_runner.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <cmath>
 #include <filesystem>
