@@ -232,6 +232,17 @@ private slots:
         QVERIFY(window->btn_convert->isEnabled());
     }
 
+    void a_phone_clip_shows_its_upright_size() {
+        ClipSpec phone{0.4, true, false};
+        phone.size = QStringLiteral("320x180");
+        const QString clip = make_clip(files_.path(), QStringLiteral("phone.mp4"), phone);
+        QVERIFY(set_display_rotation(clip, -90));
+        WindowHarness window;
+        window->drop_zone->file_dropped(clip);
+        QVERIFY(window.dialogs->shown.isEmpty());
+        QCOMPARE(window->label_resolution->text(), QStringLiteral("180x320 @ 25.0fps"));
+    }
+
     void a_clip_without_pictures_is_taken_without_a_preset() {
         WindowHarness window;
         window->_on_file_dropped(path("sound.mkv"));
