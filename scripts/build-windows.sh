@@ -248,7 +248,7 @@ ffmpeg_filters=(
     scale zscale tonemap colorspace format aformat aresample setsar setdar pad crop fps
     null anull copy acopy trim atrim setpts asetpts transpose hflip vflip rotate
     pan volume apad asplit split concat yadif bwdif overlay select aselect showinfo
-    color testsrc testsrc2 nullsrc sine anullsrc aevalsrc
+    color testsrc testsrc2 nullsrc mandelbrot sine anullsrc aevalsrc
 )
 
 # ffmpeg_part_source PART: the part's unpacked source. NVIDIA's codec headers come from Debian's
