@@ -1,6 +1,7 @@
 #include "core/image_converter.h"
 
 #include "core/file_names.h"
+#include "core/image_orientation.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -126,17 +127,34 @@ void check_jpeg_complete(QFile& file) {
         fail_io(file.fileName(), QStringLiteral("Truncated JPEG data"));
 }
 
+// The turn a picture needs to stand upright, and whether Qt's reader applies it itself (JPEG)
+// or leaves it to us (PNG and WebP in Qt 6.4).
+struct Orientation {
+    QImageIOHandler::Transformations turn;
+    bool applied_by_qt;
+};
+
+Orientation orientation_of(QImageReader& reader, const QString& path) {
+    if (reader.supportsOption(QImageIOHandler::ImageTransformation))
+        return {reader.transformation(), true};
+    return {embedded_orientation(path, reader.format()), false};
+}
+
 QImage decode(QFile& file) {
     file.seek(0);
     QImageReader reader(&file);
     prepare_reader(reader);
     check_dimensions(file.fileName(), reader.size());
-    const bool jpeg = reader.format() == "jpeg"; // asked before reading: the reader forgets it
-    const QImage image = reader.read();
+    // Asked before reading: the reader forgets the format.
+    const bool jpeg = reader.format() == "jpeg";
+    const Orientation orientation = orientation_of(reader, file.fileName());
+    QImage image = reader.read();
     if (image.isNull())
         fail_io(file.fileName(), reader.errorString());
     if (jpeg)
         check_jpeg_complete(file);
+    if (!orientation.applied_by_qt)
+        apply_orientation(image, orientation.turn);
     return image;
 }
 
@@ -324,7 +342,7 @@ ImageInfo ImageConverter::read_image_info(const QString& path) {
     check_dimensions(path, size);
     if (!size.isValid())
         size = decode(file).size(); // a decoder that does not tell its size beforehand
-    else if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+    else if (orientation_of(reader, path).turn & QImageIOHandler::TransformationRotate90)
         size.transpose(); // the size the converted picture will have
 
     ImageInfo info;
