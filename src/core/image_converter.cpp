@@ -197,8 +197,21 @@ void write_atomically(const QString& path, const std::function<QString(QIODevice
         fail_io(path, file.errorString());
 }
 
+// Qt's PNG scale runs from 0 to 100 and maps onto zlib's levels 0 to 9; 45 is level 4. Qt's
+// default (level 6) takes about twice as long for files about 10 % smaller, and the levels
+// below 4 make some pictures (smooth ones) much larger.
+constexpr int kPngCompression = 45;
+
+// Converts without a second full-size buffer where Qt can (from 32-bit pixels to 24-bit RGB
+// or between the 32-bit formats): the decoded picture is the largest thing a conversion holds.
+void convert_in_place(QImage& image, QImage::Format format) {
+    image = std::move(image).convertToFormat(format);
+}
+
 QString write_with_qt(QIODevice& device, const QImage& image, const char* format) {
     QImageWriter writer(&device, format);
+    if (qstrcmp(format, "png") == 0)
+        writer.setCompression(kPngCompression);
     return writer.write(image) ? QString() : writer.errorString();
 }
 
@@ -206,7 +219,7 @@ QByteArray encode_png(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
+    write_with_qt(buffer, image, "png");
     return bytes;
 }
 
@@ -232,8 +245,7 @@ QImage centred_on_transparent(const QImage& picture, const QSize& square) {
 // One square layer per ICO size, the picture fitted inside with its aspect kept. Layers are made
 // from the largest down, each from the smallest picture already scaled that still covers it, so
 // the full-size picture is scaled only once.
-std::vector<QImage> ico_layers(const QImage& rgba) {
-    const QImage picture = rgba.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+std::vector<QImage> ico_layers(const QImage& picture) {
     const std::vector<QSize>& sizes = ImageConverter::_ICO_SIZES;
     std::vector<QImage> layers(sizes.size());
     QImage smallest = picture;
@@ -287,21 +299,22 @@ QByteArray ico_file(const std::vector<QImage>& layers) {
     return out;
 }
 
-void write_ico(const QString& path, const QImage& image) {
-    const QByteArray bytes = ico_file(ico_layers(image.convertToFormat(QImage::Format_ARGB32)));
+void write_ico(const QString& path, QImage image) {
+    convert_in_place(image, QImage::Format_ARGB32_Premultiplied); // what smooth scaling works in
+    const QByteArray bytes = ico_file(ico_layers(image));
     write_atomically(path, [&](QIODevice& device) {
         return device.write(bytes) == bytes.size() ? QString() : device.errorString();
     });
 }
 
-void write_target(const QString& path, const QImage& image, const QString& target) {
+void write_target(const QString& path, QImage image, const QString& target) {
     if (target == QLatin1String("ico"))
-        return write_ico(path, image);
+        return write_ico(path, std::move(image));
     const bool jpeg = target != QLatin1String("png");
-    const QImage copy = image.convertToFormat(
-        jpeg || !image.hasAlphaChannel() ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+    convert_in_place(image, jpeg || !image.hasAlphaChannel() ? QImage::Format_RGB888
+                                                             : QImage::Format_ARGB32);
     write_atomically(path, [&](QIODevice& device) {
-        return write_with_qt(device, copy, jpeg ? "jpeg" : "png");
+        return write_with_qt(device, image, jpeg ? "jpeg" : "png");
     });
 }
 
