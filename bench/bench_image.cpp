@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <random>
 #include <vector>
 
 namespace {
@@ -41,21 +40,6 @@ namespace {
 constexpr double kMaxTimeOverVips = 1.5;
 constexpr double kMaxSizeOverQtDefault = 1.10;
 constexpr double kMaxBytesPerPixel = 4.5;
-
-// A photo-like picture: smooth gradients with a little noise, so PNG and JPEG both work.
-QImage make_photo(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    std::mt19937 noise(42);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int n = int(noise() % 16);
-            line[x] = qRgb((x * 255 / width + n) & 0xFF, (y * 255 / height + n) & 0xFF,
-                           ((x + y) / 64 + n) & 0xFF);
-        }
-    }
-    return image;
-}
 
 struct Measure {
     double seconds = 0;
@@ -110,6 +94,7 @@ int run_child_mode(const QStringList& args) {
         ImageConverter().convert(args.value(2), args.value(3), args.value(4));
         return 0;
     }
+    QImageReader::setAllocationLimit(0); // Qt refuses past 128 MB, the converter lifts that too
     QImageReader reader(args.value(2));
     reader.setAutoTransform(true);
     return QImageWriter(args.value(3), "png").write(reader.read()) ? 0 : 1;
@@ -130,6 +115,7 @@ int main(int argc, char* argv[]) {
     if (args.size() > 1 && args[1].startsWith(QLatin1String("--")) && args[1] != "--quick")
         return run_child_mode(args);
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured
     const QString self = QCoreApplication::applicationFilePath();
     const QString vips = QStandardPaths::findExecutable("vips");
     const QString magick = QStandardPaths::findExecutable("convert");

@@ -17,27 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int kTickMs = 10;
 constexpr double kMaxGapMs = 100;
-
-QImage make_photo(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    std::mt19937 noise(42);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int n = int(noise() % 16);
-            line[x] = qRgb((x * 255 / width + n) & 0xFF, (y * 255 / height + n) & 0xFF,
-                           ((x + y) / 64 + n) & 0xFF);
-        }
-    }
-    return image;
-}
 
 // The times (ms since `clock` started) at which the watched widget was painted.
 class PaintRecorder : public QObject {
