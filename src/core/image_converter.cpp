@@ -219,7 +219,7 @@ QByteArray encode_png(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    write_with_qt(buffer, image, "png");
+    QImageWriter(&buffer, "png").write(image); // at Qt's default level: icons are small
     return bytes;
 }
 
