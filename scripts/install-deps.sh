@@ -9,7 +9,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
     qt6-translations-l10n
-    nlohmann-json3-dev libpci-dev pci.ids
+    nlohmann-json3-dev libpci-dev pci.ids libexif-dev
     ffmpeg fonts-inter imagemagick
     locales
     xvfb xauth
@@ -20,7 +20,7 @@ packages=(
 windows=0
 for arg in "$@"; do
     case "$arg" in
-    --bench) packages+=(hyperfine xdotool x11-utils) ;; # also for the screenshots
+    --bench) packages+=(hyperfine xdotool x11-utils libvips-tools) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
     # The Windows build: the cross compiler, Qt's sources and host tools, Wine for the tests and
