@@ -222,16 +222,17 @@ stage_json() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# ffmpeg and ffprobe for Windows: static executables from Debian's sources, with the encoders the
-# window offers. Each library is a component of its own; ffmpeg's key covers theirs.
+# Libraries for Windows from Debian's sources, each a component of its own whose key covers the
+# parts it links: ffmpeg and ffprobe (static executables with the encoders the window offers),
+# and libexif, which the program links.
 
-# In build order.
+# ffmpeg's, in build order.
 ffmpeg_parts=(libogg libvorbis opus lame x264 x265 libvpx zimg nv-codec-headers ffmpeg)
-declare -A ffmpeg_part_needs=(
+declare -A part_needs=(
     [libvorbis]=libogg
     [ffmpeg]="libogg libvorbis opus lame x264 x265 libvpx zimg nv-codec-headers"
 )
-declare -A ffmpeg_part_dirs=()
+declare -A part_dirs=()
 
 # The encoders the window offers (NVIDIA's open where the driver is), and those that ffmpeg's
 # defaults and the tests' clips use. Decoders, demuxers, muxers, parsers and bitstream filters
@@ -251,9 +252,9 @@ ffmpeg_filters=(
     color testsrc testsrc2 nullsrc mandelbrot sine anullsrc aevalsrc
 )
 
-# ffmpeg_part_source PART: the part's unpacked source. NVIDIA's codec headers come from Debian's
+# part_source PART: the part's unpacked source. NVIDIA's codec headers come from Debian's
 # binary package, because the mirror does not serve their source files.
-ffmpeg_part_source() {
+part_source() {
     local part=$1
     if [[ $part != nv-codec-headers ]]; then
         debian_source "$part"
@@ -263,8 +264,8 @@ ffmpeg_part_source() {
     if ! is_built "$dir"; then
         rm -rf "$dir"
         mkdir -p "$dir"
-        (cd "$dir" && apt-get download "$(ffmpeg_part_package "$part")" >&2) ||
-            die "apt-get download $(ffmpeg_part_package "$part") failed"
+        (cd "$dir" && apt-get download "$(part_package "$part")" >&2) ||
+            die "apt-get download $(part_package "$part") failed"
         dpkg-deb -x "$dir"/*.deb "$dir/root"
         mark_built "$dir"
     fi
@@ -272,11 +273,11 @@ ffmpeg_part_source() {
 }
 
 # The Debian package a part comes from.
-ffmpeg_part_package() {
+part_package() {
     if [[ $1 == nv-codec-headers ]]; then echo libffmpeg-nvenc-dev; else echo "$1"; fi
 }
 
-ffmpeg_part_version() {
+part_version() {
     local src=$1
     if [[ -f $src/debian/changelog ]]; then
         dpkg-parsechangelog -l "$src/debian/changelog" -S Version
@@ -288,21 +289,21 @@ ffmpeg_part_version() {
 # ffmpeg links Debian's static zlib for Windows (PNG, compressed Matroska tracks, MOV headers).
 mingw_zlib_version() { dpkg-query -W -f='${Version}' libz-mingw-w64-dev; }
 
-# ffmpeg_part_dir PART: the part's cache folder, keyed by its Debian version, the commands that
+# part_dir PART: the part's cache folder, keyed by its Debian version, the commands that
 # build it and the folders of the parts it links.
-ffmpeg_part_dir() {
+part_dir() {
     local part=$1 need src version
-    if [[ -z ${ffmpeg_part_dirs[$part]:-} ]]; then
-        src=$(ffmpeg_part_source "$part")
-        version=$(ffmpeg_part_version "$src")
+    if [[ -z ${part_dirs[$part]:-} ]]; then
+        src=$(part_source "$part")
+        version=$(part_version "$src")
         version=${version#*:}
         local recipe=("$(declare -f "build_${part//-/_}" configure_autotools)")
         [[ $part != ffmpeg ]] ||
             recipe+=("${ffmpeg_encoders[*]}" "${ffmpeg_filters[*]}" "$(mingw_zlib_version)")
-        for need in ${ffmpeg_part_needs[$part]:-}; do recipe+=("$(ffmpeg_part_dir "$need")"); done
-        ffmpeg_part_dirs[$part]=$(cache_dir "win-$part" "${version%-*}" "${recipe[@]}")
+        for need in ${part_needs[$part]:-}; do recipe+=("$(part_dir "$need")"); done
+        part_dirs[$part]=$(cache_dir "win-$part" "${version%-*}" "${recipe[@]}")
     fi
-    echo "${ffmpeg_part_dirs[$part]}"
+    echo "${part_dirs[$part]}"
 }
 
 # Sets PKG_CONFIG_LIBDIR and the -I/-L flags for the parts PART links.
@@ -311,8 +312,8 @@ use_part_needs() {
     PKG_CONFIG_LIBDIR=
     need_cflags=
     need_ldflags=
-    for need in ${ffmpeg_part_needs[$1]:-}; do
-        dir=$(ffmpeg_part_dir "$need")
+    for need in ${part_needs[$1]:-}; do
+        dir=$(part_dir "$need")
         PKG_CONFIG_LIBDIR+="${PKG_CONFIG_LIBDIR:+:}$dir/lib/pkgconfig"
         need_cflags+=" -I$dir/include"
         need_ldflags+=" -L$dir/lib"
@@ -335,6 +336,7 @@ build_opus() {
     configure_autotools "$1" --disable-stack-protector --disable-doc --disable-extra-programs \
         CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
 }
+build_libexif() { configure_autotools "$1" --disable-docs --disable-nls; }
 build_lame() { configure_autotools "$1" --disable-frontend --disable-gtktest; }
 build_zimg() {
     ./autogen.sh
@@ -403,8 +405,8 @@ write_ffmpeg_sources() {
         echo "Debian 12 source packages, unchanged (apt-get source PACKAGE=VERSION, or"
         echo "https://snapshot.debian.org/package/PACKAGE/VERSION/):"
         for part in "${ffmpeg_parts[@]}"; do
-            printf '  %-20s %s\n' "$(ffmpeg_part_package "$part")" \
-                "$(ffmpeg_part_version "$(ffmpeg_part_source "$part")")"
+            printf '  %-20s %s\n' "$(part_package "$part")" \
+                "$(part_version "$(part_source "$part")")"
         done
         printf '  %-20s %s (zlib)\n' libz-mingw-w64-dev "$(mingw_zlib_version)"
         echo
@@ -413,11 +415,11 @@ write_ffmpeg_sources() {
     } >"$out/SOURCES.txt"
 }
 
-# build_ffmpeg_part PART: builds the part in a copy of its source, its output in a log beside
+# build_part PART: builds the part in a copy of its source, its output in a log beside
 # the cache folder, unless a finished build is there.
-build_ffmpeg_part() {
+build_part() {
     local part=$1 dir work
-    dir=$(ffmpeg_part_dir "$part")
+    dir=$(part_dir "$part")
     if is_built "$dir"; then
         return
     fi
@@ -425,7 +427,7 @@ build_ffmpeg_part() {
     work=$cache/work/$part
     rm -rf "$dir" "$work"
     mkdir -p "$cache/work"
-    cp -a "$(ffmpeg_part_source "$part")" "$work"
+    cp -a "$(part_source "$part")" "$work"
     use_part_needs "$part"
     if ! (cd "$work" && timed "$part" "build_${part//-/_}" "$dir" >"$work.log" 2>&1); then
         tail -n 30 "$work.log" >&2
@@ -443,14 +445,14 @@ publish_ffmpeg_sources() {
     local out=$1 part package version files
     mkdir -p "$out"
     for part in "${ffmpeg_parts[@]}"; do
-        package=$(ffmpeg_part_package "$part")
-        version=$(ffmpeg_part_version "$(ffmpeg_part_source "$part")")
+        package=$(part_package "$part")
+        version=$(part_version "$(part_source "$part")")
         files=$cache/src/debian-files/$package-${version#*:}
         if ! is_built "$files"; then
             rm -rf "$files"
             mkdir -p "$files"
             if [[ $part == nv-codec-headers ]]; then
-                cp "$(ffmpeg_part_source "$part")"/*.deb "$files/"
+                cp "$(part_source "$part")"/*.deb "$files/"
             else
                 (cd "$files" && apt-get source --download-only "$package=$version" >&2) ||
                     die "apt-get source --download-only $package=$version failed"
@@ -464,26 +466,29 @@ publish_ffmpeg_sources() {
 
 build_ffmpeg_for_windows() {
     local part
-    for part in "${ffmpeg_parts[@]}"; do build_ffmpeg_part "$part"; done
-    log "ffmpeg for Windows: $(ffmpeg_part_dir ffmpeg)/bin"
+    for part in "${ffmpeg_parts[@]}"; do build_part "$part"; done
+    log "ffmpeg for Windows: $(part_dir ffmpeg)/bin"
 }
 
 # ---------------------------------------------------------------------------------------------
 # The program
 
 build_program() {
-    local qt json ffmpeg
+    local qt json ffmpeg exif
     qt=$(qt_prefix)
     is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
     json=$(stage_json)
-    ffmpeg=$(ffmpeg_part_dir ffmpeg)
+    ffmpeg=$(part_dir ffmpeg)
     is_built "$ffmpeg" || die "ffmpeg for Windows is not built yet (step ffmpeg)"
     # The tests run the bundled programs, and the folder and the installer carry them.
     runtime_dirs+=("$ffmpeg/bin")
+    build_part libexif
+    exif=$(part_dir libexif)
     log "Building the program in $build"
-    timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
+    PKG_CONFIG_LIBDIR=$exif/lib/pkgconfig timed "program configure" \
+        cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_PREFIX_PATH="$qt;$json" -DQT_HOST_PATH=/usr \
+        -DCMAKE_PREFIX_PATH="$qt;$json;$exif" -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
         -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")"
     timed "program build" cmake --build "$build" --parallel "$jobs"
