@@ -147,13 +147,13 @@ qtbase_options=(
     -no-feature-wizard -no-feature-keysequenceedit -no-feature-syntaxhighlighter
     -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
 )
-# WebP and the ICO reader come from here and qtbase; no TIFF, TGA, WBMP, ICNS, MNG or JPEG 2000.
-qtimageformats_options=(-qt-webp -no-tiff -no-jasper -no-mng -no-feature-tga -no-feature-wbmp
-    -no-feature-icns)
+# WebP from qtimageformats (JPEG and ICO come with qtbase); no TIFF, MNG or JPEG 2000.
+qtimageformats_options=(-qt-webp -no-tiff -no-jasper -no-mng)
 qtsvg_options=()
+# Qt's prefix is keyed by qtbase's options; each module in it by its own stamp, so that a changed
+# module option rebuilds that module alone.
 qt_prefix() {
-    cache_dir qt "$QT_VERSION" "${qtbase_options[@]}" "${qtimageformats_options[@]}" \
-        "${qtsvg_options[@]}"
+    cache_dir qt "$QT_VERSION" "${qtbase_options[@]}"
 }
 
 build_qtbase() {
@@ -189,20 +189,33 @@ build_qt_module() {
     rm -rf "$work"
 }
 
+# qt_module PREFIX NAME SOURCE_FUNCTION OPTION...: the module, unless built with these options.
+qt_module() {
+    local prefix=$1 name=$2 source=$3
+    shift 3
+    local stamp
+    stamp=$prefix/.complete-$name-$(cache_key "$QT_VERSION" "$@")
+    [[ -f "$stamp" ]] && return
+    rm -f "$prefix/.complete-$name-"*
+    build_qt_module "$name" "$("$source")" "$prefix" "$@"
+    touch "$stamp"
+}
+
+qtimageformats_source() { debian_source qt6-imageformats; }
+
 build_qt() {
     local prefix
     prefix=$(qt_prefix)
     if is_built "$prefix"; then
-        log "Qt for Windows: $prefix (cached)"
-        return
+        log "qtbase for Windows: $prefix (cached)"
+    else
+        log "Building Qt $QT_VERSION for Windows into $prefix"
+        rm -rf "$prefix"
+        build_qtbase "$prefix"
+        mark_built "$prefix"
     fi
-    log "Building Qt $QT_VERSION for Windows into $prefix"
-    rm -rf "$prefix"
-    build_qtbase "$prefix"
-    build_qt_module qtimageformats "$(debian_source qt6-imageformats)" "$prefix" \
-        "${qtimageformats_options[@]}"
-    build_qt_module qtsvg "$(qtsvg_source)" "$prefix" "${qtsvg_options[@]}"
-    mark_built "$prefix"
+    qt_module "$prefix" qtimageformats qtimageformats_source "${qtimageformats_options[@]}"
+    qt_module "$prefix" qtsvg qtsvg_source "${qtsvg_options[@]}"
 }
 
 # nlohmann/json is header-only: the host package's headers and CMake files, in a prefix of
