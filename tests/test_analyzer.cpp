@@ -1,4 +1,5 @@
 #include "core/analyzer.h"
+#include "file_faults.h"
 #include "stdout_capture.h"
 #include "test_media.h"
 
@@ -275,6 +276,43 @@ private slots:
         QVERIFY(!QFile::exists(marker));
     }
 
+    void starts_no_process_for_a_special_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line"); // after the path's place in the line
+        QTest::newRow("fifo") << "fifo"
+                              << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("zero device") << "zero device"
+                                     << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("socket") << "socket"
+                                << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("directory") << "directory"
+                                   << "Erreur analyse vidéo: Is a directory";
+        QTest::newRow("link to fifo") << "link to fifo"
+                                      << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("link to zero device") << "link to zero device"
+                                             << "Erreur analyse vidéo: Not a regular file";
+        QTest::newRow("dangling link") << "dangling link"
+                                       << "Fichier introuvable pour l'analyse: %1";
+    }
+    void starts_no_process_for_a_special_file() {
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString marker = dir.filePath("started");
+        // The real ffprobe behind a marker, so that a regression shows what it does.
+        const QString program = write_fake_program(dir.path(), "ffprobe",
+                                                   "touch '" + marker + "'; exec ffprobe \"$@\"");
+        const QString clip = dir.filePath("clip.mp4");
+        if (!make_special(clip, kind))
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        const FifoWatchdog watchdog(clip, 3000);
+        const auto [info, output] = probe_printing(program, clip);
+        QVERIFY(!info);
+        QCOMPARE(output, line.arg(clip) + "\n");
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(!watchdog.fired());
+    }
+
     void reduces_the_document_data() {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("record"); // "error" when the probe fails
@@ -367,6 +405,72 @@ private slots:
         QFETCH(QByteArray, document);
         QFETCH(QString, record);
         QCOMPARE(parse_and_describe(document), record);
+    }
+
+    void reads_how_the_picture_is_shown_data() {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QString>("shown"); // size, pixel aspect, rotation, colours
+
+        QTest::newRow("phone, display matrix")
+            << QByteArray(R"("width": 1280, "height": 720, "side_data_list": [
+                   {"side_data_type": "Display Matrix", "rotation": -90}])")
+            << "720x1280 1:1 rot 270 //";
+        QTest::newRow("older file, rotate tag")
+            << QByteArray(R"("width": 1920, "height": 1080, "tags": {"rotate": "90"})")
+            << "1080x1920 1:1 rot 90 //";
+        QTest::newRow("upside down keeps its size")
+            << QByteArray(R"("width": 1920, "height": 1080, "side_data_list": [
+                   {"side_data_type": "Display Matrix", "rotation": 180.0}])")
+            << "1920x1080 1:1 rot 180 //";
+        QTest::newRow("the matrix wins over the tag")
+            << QByteArray(R"("width": 640, "height": 480, "tags": {"rotate": "180"},
+                   "side_data_list": [{"side_data_type": "Mastering"},
+                                      {"side_data_type": "Display Matrix", "rotation": 90}])")
+            << "480x640 1:1 rot 90 //";
+        QTest::newRow("anamorphic DVD")
+            << QByteArray(R"("width": 720, "height": 576, "sample_aspect_ratio": "64:45")")
+            << "720x576 64:45 rot 0 //";
+        QTest::newRow("anamorphic and turned: the pixels turn too")
+            << QByteArray(R"("width": 720, "height": 576, "sample_aspect_ratio": "64:45",
+                   "tags": {"rotate": "270"})")
+            << "576x720 45:64 rot 270 //";
+        QTest::newRow("unknown aspect is square")
+            << QByteArray(R"("width": 64, "height": 48, "sample_aspect_ratio": "0:1")")
+            << "64x48 1:1 rot 0 //";
+        QTest::newRow("HDR tags")
+            << QByteArray(R"("width": 64, "height": 48, "color_transfer": "smpte2084",
+                   "color_primaries": "bt2020", "color_space": "bt2020nc")")
+            << "64x48 1:1 rot 0 smpte2084/bt2020/bt2020nc";
+        QTest::newRow("odd kinds read as untagged")
+            << QByteArray(R"("width": 64, "height": 48, "sample_aspect_ratio": 2,
+                   "color_transfer": 16, "tags": {"rotate": "sideways"}, "side_data_list": 3)")
+            << "64x48 1:1 rot 0 //";
+    }
+    void reads_how_the_picture_is_shown() {
+        QFETCH(QByteArray, stream);
+        QFETCH(QString, shown);
+        const json document =
+            json::parse(R"({"streams": [{"codec_type": "video", )" + stream.toStdString() + "}]}");
+        const MediaInfo info = VideoAnalyzer::_parse_video_info(document, "in.mp4", 0);
+        const VideoStreamInfo& video = *info.video_stream;
+        QCOMPARE(QStringLiteral("%1x%2 %3:%4 rot %5 %6/%7/%8")
+                     .arg(video.width)
+                     .arg(video.height)
+                     .arg(video.sar_num)
+                     .arg(video.sar_den)
+                     .arg(video.rotation)
+                     .arg(video.color_transfer, video.color_primaries, video.color_space),
+                 shown);
+    }
+
+    void lists_the_subtitle_codecs() {
+        const json document = json::parse(R"({"streams": [
+            {"codec_type": "subtitle", "codec_name": "hdmv_pgs_subtitle"},
+            {"codec_type": "video", "codec_name": "h264"},
+            {"codec_type": "subtitle", "codec_name": "subrip"},
+            {"codec_type": "subtitle"}]})");
+        const MediaInfo info = VideoAnalyzer::_parse_video_info(document, "in.mkv", 0);
+        QCOMPARE(info.subtitle_codecs, (QStringList{"hdmv_pgs_subtitle", "subrip", "unknown"}));
     }
 
     void safe_int_data() {

@@ -1,5 +1,6 @@
 #include "core/image_converter.h"
 #include "core/process_runner.h"
+#include "file_faults.h"
 #include "test_media.h"
 
 #include <QBuffer>
@@ -8,10 +9,15 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -186,6 +192,21 @@ bool has_transparent_pixel(const QImage& image) {
 
 QString convert(const QString& input, const QString& output, const QString& target) {
     return ImageConverter().convert(input, output, target);
+}
+
+// A picture of random pixels, which no encoder can make small.
+QImage make_noise(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(42);
+    for (int y = 0; y < size.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), size.width());
+    return image;
+}
+
+// The folder's entries, hidden ones included.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
 } // namespace
@@ -588,6 +609,116 @@ private slots:
             QDir(path("locked")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner);
+    }
+
+    void full_disk_keeps_the_previous_picture_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QSize>("size");    // of the noise picture converted
+        QTest::addColumn<bool>("previous"); // a file is already at the output path
+        // Small outputs fit in a write buffer, where a lost short write hides until the commit.
+        const std::vector<std::tuple<const char*, QSize, const char*>> outputs = {
+            {"png", {80, 60}, "small"},   {"png", {400, 300}, "large"},
+            {"ico", {3, 3}, "small"},     {"ico", {400, 300}, "large"},
+            {"jpg", {160, 120}, "small"}, {"jpg", {400, 300}, "large"}};
+        for (const auto& [target, size, label] : outputs) {
+            QTest::addRow("%s %s, new file", label, target) << target << size << false;
+            QTest::addRow("%s %s over a file", label, target) << target << size << true;
+        }
+    }
+    void full_disk_keeps_the_previous_picture() {
+        QFETCH(QString, target);
+        QFETCH(QSize, size);
+        QFETCH(bool, previous);
+        const bool from_png = target == "jpg";
+        const QString input = write_bytes(dir.path(), from_png ? "in.png" : "in.jpg",
+                                          encode(make_noise(size), from_png ? "png" : "jpeg"));
+        // Room for half the picture, besides the page that the previous file takes.
+        const qint64 whole = QFileInfo(convert(input, path("whole." + target), target)).size();
+        const qint64 room = std::max<qint64>(whole / 2, 4096);
+        QVERIFY2(whole > room + 4096, qPrintable(QString::number(whole)));
+        const QString disk = path("disk");
+        const FullDisk full(disk, room + (previous ? 4096 : 0));
+        const QString output = disk + "/out." + target;
+        const QByteArray kept = previous ? QByteArray(3000, 'p') : QByteArray();
+        if (previous)
+            write_bytes(disk, "out." + target, kept);
+        try {
+            convert(input, output, target);
+            QFAIL("the picture was reported as written");
+        } catch (const ImageIoError& error) {
+            const QString cause = full.is_tmpfs() ? "No space left on device" : "File too large";
+            QCOMPARE(error.message(), output + ": " + cause);
+        }
+        QCOMPARE(entries(disk), previous ? QStringList{"out." + target} : QStringList());
+        QCOMPARE(read_all(output), kept);
+    }
+
+    void refuses_special_files_as_output_data() {
+        add_special_file_rows({"fifo", "socket", "full device", "zero device", "directory",
+                               "link to full device", "link to fifo", "link to directory"});
+    }
+    void refuses_special_files_as_output() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
+        const QString output = path("out.png");
+        if (!make_special(output, kind))
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        const QString before = node_description(output);
+        const QStringList names = entries(dir.path());
+        for (const char* target : {"png", "ico", "jpeg"}) {
+            try {
+                convert(input, output, target);
+                QFAIL("the converter wrote over a special file");
+            } catch (const ImageIoError& error) {
+                QCOMPARE(error.message(), output + ": " + reason);
+            }
+        }
+        QCOMPARE(node_description(output), before);
+        QCOMPARE(entries(dir.path()), names); // no temporary file left either
+    }
+
+    void follows_links_to_regular_files_data() {
+        QTest::addColumn<bool>("existing"); // the link's target is there already
+        QTest::newRow("link to a picture") << true;
+        QTest::newRow("dangling link") << false;
+    }
+    void follows_links_to_regular_files() {
+        QFETCH(bool, existing);
+        const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
+        if (existing)
+            write_bytes(dir.path(), "target.png", "previous picture");
+        QVERIFY(QFile::link("target.png", path("out.png")));
+        QCOMPARE(convert(input, path("out.png"), "png"), path("out.png"));
+        QCOMPARE(node_description(path("out.png")), QString("link to regular"));
+        QCOMPARE(content_format(path("target.png")), QByteArray("png"));
+    }
+
+    void refuses_special_files_as_input_data() {
+        add_special_file_rows({"fifo", "zero device", "socket", "directory", "link to fifo",
+                               "link to zero device", "dangling link"});
+    }
+    void refuses_special_files_as_input() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString input = path("in.png");
+        if (!make_special(input, kind))
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        const FifoWatchdog watchdog(input, 3000);
+        const std::vector<std::function<void()>> readers = {
+            [&] { ImageConverter::read_image_info(input); },
+            [&] { convert(input, path("out.jpg"), "jpg"); },
+        };
+        for (const auto& read : readers) {
+            try {
+                read();
+                QFAIL("a special file was read as a picture");
+            } catch (const ImageIoError& error) {
+                QCOMPARE(error.message(), input + ": " + reason);
+            }
+        }
+        QVERIFY2(!watchdog.fired(), "a reader waited on the pipe");
+        QVERIFY(!QFile::exists(path("out.jpg")));
     }
 
     void reads_image_info_data() {

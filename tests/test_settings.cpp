@@ -1,11 +1,13 @@
 #include "core/settings.h"
+#include "file_faults.h"
 #include "stdout_capture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
+
+#include <functional>
+#include <optional>
 
 using Json = SettingsManager::Json;
 
@@ -58,30 +60,25 @@ QByteArray read_test_data(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray read_settings_file() {
-    QFile file(settings_path());
+QByteArray read_file(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Lowers the largest file this process may write, the way a full disk stops a write midway.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
+QByteArray read_settings_file() {
+    return read_file(settings_path());
+}
 
-private:
-    rlimit saved_{};
-    void (*previous_handler_)(int) = nullptr;
-};
+QString backup_path() {
+    return settings_path() + QStringLiteral(".bak");
+}
+
+// A store made while the test watches what it prints; the lines printed.
+QStringList printed_lines(const std::function<void()>& action) {
+    StdoutCapture output;
+    action();
+    return output.take().split('\n', Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -288,6 +285,8 @@ private slots:
         QTest::newRow("top-level list") << QByteArray(R"([{"theme": "light"}])");
         QTest::newRow("top-level text") << QByteArray(R"("light")");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"theme\": \"\xFF\"}");
+        QTest::newRow("number out of range")
+            << QByteArray(R"({"theme": "light", "window_width": 1e400})");
         QTest::newRow("trailing garbage") << QByteArray(R"({"theme": "light"} x)");
         QTest::newRow("nested too deep") << QByteArray(R"({"theme": "light", "a": )") +
                                                 QByteArray(100000, '[') + QByteArray(100000, ']') +
@@ -307,6 +306,112 @@ private slots:
 
         settings.reset_to_defaults();
         QCOMPARE(read_settings_file(), DEFAULTS_FILE);
+        // The damaged file is kept aside, and only once: later saves leave the copy alone.
+        QCOMPARE(read_file(backup_path()), file);
+        settings.set("theme", "light");
+        QCOMPARE(read_file(backup_path()), file);
+    }
+
+    void damaged_file_replaces_an_older_copy() {
+        write_settings_file(R"({"theme": "light", "window_width": 1e400})");
+        QFile older(backup_path());
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older damaged file");
+        older.close();
+        std::optional<SettingsManager> settings;
+        QCOMPARE(printed_lines([&] { settings.emplace(); }),
+                 QStringList{LOAD_ERROR + "[json.exception.out_of_range.406] number overflow "
+                                          "parsing '1e400'"});
+        settings->set("language", "fr");
+        QCOMPARE(read_file(backup_path()),
+                 QByteArray(R"({"theme": "light", "window_width": 1e400})"));
+        // A file that loads is never moved aside.
+        SettingsManager next;
+        next.set("language", "en");
+        QCOMPARE(read_file(backup_path()),
+                 QByteArray(R"({"theme": "light", "window_width": 1e400})"));
+        QCOMPARE(json_text(next.get("language")), json_text(Json("en")));
+    }
+
+    void file_over_16_mb_is_damaged() {
+        const QByteArray big = "{\"a\": \"" + QByteArray(16 * 1024 * 1024, 'x') + "\"}";
+        write_settings_file(big);
+        std::optional<SettingsManager> settings;
+        const QStringList lines = printed_lines([&] { settings.emplace(); });
+        QCOMPARE(lines, QStringList{LOAD_ERROR + "le fichier dépasse 16 Mo"});
+        QCOMPARE(json_text(settings->get_all()), json_text(SettingsManager::DEFAULT_SETTINGS));
+        settings->set("theme", "light");
+        QCOMPARE(QFileInfo(backup_path()).size(), big.size());
+    }
+
+    void refuses_special_files_data() {
+        add_special_file_rows({"fifo", "zero device", "full device", "socket", "directory",
+                               "link to fifo", "link to zero device", "link to directory"});
+    }
+    void refuses_special_files() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QDir().mkpath(settings_dir());
+        if (!make_special(settings_path(), kind))
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        const QString before = node_description(settings_path());
+        const QStringList names =
+            QDir(settings_dir())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const FifoWatchdog watchdog(settings_path(), 3000);
+        std::optional<SettingsManager> settings;
+        QCOMPARE(printed_lines([&] { settings.emplace(); }), QStringList{LOAD_ERROR + reason});
+        QVERIFY2(!watchdog.fired(), "the store waited on the pipe");
+        QCOMPARE(json_text(settings->get_all()), json_text(SettingsManager::DEFAULT_SETTINGS));
+        QCOMPARE(printed_lines([&] { settings->set("theme", "light"); }),
+                 QStringList{SAVE_ERROR + reason});
+        QCOMPARE(node_description(settings_path()), before);
+        QCOMPARE(
+            QDir(settings_dir())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            names);
+    }
+
+    void follows_links_to_regular_files_data() {
+        QTest::addColumn<bool>("existing"); // the link's target is there already
+        QTest::newRow("link to a settings file") << true;
+        QTest::newRow("dangling link") << false;
+    }
+    void follows_links_to_regular_files() {
+        QFETCH(bool, existing);
+        QDir().mkpath(settings_dir());
+        const QString target = settings_dir() + "/elsewhere.json";
+        if (existing) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"theme": "light"})");
+        }
+        QVERIFY(QFile::link("elsewhere.json", settings_path()));
+        std::optional<SettingsManager> settings;
+        QCOMPARE(printed_lines([&] { settings.emplace(); }), QStringList());
+        QCOMPARE(json_text(settings->get("theme")), json_text(Json(existing ? "light" : "dark")));
+        settings->set("language", "fr");
+        QCOMPARE(node_description(settings_path()), QString("link to regular"));
+        QVERIFY(read_file(target).contains(R"("language": "fr")"));
+    }
+
+    void keeps_the_damaged_file_when_its_copy_cannot_be_replaced_data() {
+        add_special_file_rows({"directory", "fifo", "link to zero device"});
+    }
+    void keeps_the_damaged_file_when_its_copy_cannot_be_replaced() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QByteArray damaged = R"({"theme": "light",)";
+        write_settings_file(damaged);
+        if (!make_special(backup_path(), kind))
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        const QString before = node_description(backup_path());
+        std::optional<SettingsManager> settings;
+        printed_lines([&] { settings.emplace(); });
+        QCOMPARE(printed_lines([&] { settings->set("theme", "dark"); }),
+                 QStringList{SAVE_ERROR + backup_path() + ": " + reason});
+        QCOMPARE(read_settings_file(), damaged);
+        QCOMPARE(node_description(backup_path()), before);
     }
 
     void deep_but_sensible_nesting_loads() {

@@ -2,6 +2,7 @@
 // refused, a real clip and real pictures taken in, the output formats offered for a picture, and
 // what a mode switch resets and remembers.
 
+#include "file_faults.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "window_harness.h"
@@ -85,6 +86,14 @@ private slots:
         for (const char* name : {".mp4", "clip.", "movie.txt"}) {
             QVERIFY(!write_file(files_.path(), QString::fromLatin1(name), "x").isEmpty());
         }
+        // Special files; device nodes only where the system lets us make them (root).
+        for (const char* extension : {"mp4", "png"}) {
+            const QString suffix = QStringLiteral(".") + QLatin1String(extension);
+            QVERIFY(make_special(files_.filePath("pipe" + suffix), "fifo"));
+            QVERIFY(make_special(files_.filePath("linked pipe" + suffix), "link to fifo"));
+            QVERIFY(make_special(files_.filePath("folder" + suffix), "directory"));
+            make_special(files_.filePath("zeros" + suffix), "zero device");
+        }
     }
 
     // ---- Refusals ----------------------------------------------------------------------------
@@ -109,6 +118,14 @@ private slots:
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
             "Image analysis failed for ");
+        for (const char* name : {"pipe", "linked pipe", "folder", "zeros"}) {
+            const QByteArray video = QByteArray("video: special file ") + name;
+            row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),
+                "conversion_failed");
+            const QByteArray image = QByteArray("image: special file ") + name;
+            row(image.constData(), "image", qPrintable(QString::fromLatin1(name) + ".png"),
+                "image_metadata_error", "Image analysis failed for ");
+        }
     }
     void refused_inputs() {
         QFETCH(QString, mode);
@@ -123,7 +140,12 @@ private slots:
         window.dialogs->shown.clear();
 
         const QString file = name.isEmpty() ? QString() : files_.filePath(name);
+        if (!file.isEmpty() && node_description(file) == QLatin1String("missing")) {
+            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+        }
+        const FifoWatchdog watchdog(file, 3000);
         window->_on_file_dropped(file);
+        QVERIFY2(!watchdog.fired(), "the window waited on a pipe");
 
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].title, window.text("error"));
@@ -208,6 +230,17 @@ private slots:
                      window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
         QVERIFY(!window->label_estimated->text().isEmpty());
         QVERIFY(window->btn_convert->isEnabled());
+    }
+
+    void a_phone_clip_shows_its_upright_size() {
+        ClipSpec phone{0.4, true, false};
+        phone.size = QStringLiteral("320x180");
+        const QString clip = make_clip(files_.path(), QStringLiteral("phone.mp4"), phone);
+        QVERIFY(set_display_rotation(clip, -90));
+        WindowHarness window;
+        window->drop_zone->file_dropped(clip);
+        QVERIFY(window.dialogs->shown.isEmpty());
+        QCOMPARE(window->label_resolution->text(), QStringLiteral("180x320 @ 25.0fps"));
     }
 
     void a_clip_without_pictures_is_taken_without_a_preset() {

@@ -1,6 +1,7 @@
 #include "core/conversion_worker.h"
 #include "core/process_runner.h"
 #include "test_media.h"
+#include "worker_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,50 +18,6 @@
 Q_DECLARE_METATYPE(ConversionParams)
 
 namespace {
-
-// What one run reported, gathered on the test's thread through queued connections, as the
-// window receives them.
-struct Reports {
-    QList<ProgressReport> progress;
-    QStringList errors;
-    std::optional<std::pair<bool, QString>> completion;
-    int signals_after_completion = 0;
-};
-
-void record(ConversionWorker& worker, QObject& receiver, Reports& reports) {
-    QObject::connect(
-        &worker, &ConversionWorker::progress_update, &receiver,
-        [&reports](int percent, const QString& remaining, const QString& speed) {
-            reports.signals_after_completion += reports.completion.has_value();
-            reports.progress.append({percent, remaining, speed});
-        },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &worker, &ConversionWorker::error_occurred, &receiver,
-        [&reports](const QString& message) {
-            reports.signals_after_completion += reports.completion.has_value();
-            reports.errors.append(message);
-        },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &worker, &ConversionWorker::conversion_complete, &receiver,
-        [&reports](bool success, const QString& message) {
-            reports.signals_after_completion += reports.completion.has_value();
-            reports.completion = {success, message};
-        },
-        Qt::QueuedConnection);
-}
-
-// Runs a worker to its end and returns what it reported.
-Reports run_to_end(ConversionWorker& worker) {
-    QObject receiver;
-    Reports reports;
-    record(worker, receiver, reports);
-    worker.start();
-    worker.wait();
-    QCoreApplication::processEvents();
-    return reports;
-}
 
 ConversionParams software_params(double duration = 0) {
     ConversionParams params;
@@ -139,13 +96,22 @@ private slots:
         nvenc.use_gpu = true;
         nvenc.threads = 0;
         nvenc.preset = "medium";
+        // Without a probe of the input (here: no such file), the command maps the first video
+        // and audio streams, leaves subtitles out and lets ffmpeg fit the picture in the box.
+        const QStringList maps = {"-map", "0:V:0?", "-map", "0:a:0?"};
+        const QString fit = "scale=1280:720:force_original_aspect_ratio=decrease:"
+                            "force_divisible_by=2,setsar=1";
+        const QString aac_layouts = "aformat=channel_layouts=mono|stereo|3.0|4.0|quad|5.0|5.1|7.1";
         QTest::newRow("hardware encoder")
             << nvenc << "in.mov"
             << "out.mp4"
-            << QStringList{"ffmpeg",      "-y",        "-hwaccel",   "cuda",        "-i",
-                           "file:in.mov", "-c:v",      "h264_nvenc", "-b:v",        "2500k",
-                           "-s",          "1280x720",  "-c:a",       "aac",         "-b:a",
-                           "192k",        "-progress", "pipe:1",     "file:out.mp4"};
+            << QStringList{"ffmpeg", "-hide_banner", "-y",         "-hwaccel",
+                           "cuda",   "-i",           "file:in.mov"} +
+                   maps + QStringList{"-c:v",      "h264_nvenc", "-b:v",
+                                      "2500k",     "-vf",        fit + ",format=nv12",
+                                      "-c:a",      "aac",        "-b:a",
+                                      "192k",      "-af",        aac_layouts,
+                                      "-progress", "pipe:1",     "file:out.mp4"};
 
         ConversionParams x264 = nvenc;
         x264.encoder = "libx264";
@@ -156,58 +122,117 @@ private slots:
         QTest::newRow("software encoder")
             << x264 << "in.mov"
             << "out.mp4"
-            << QStringList{"ffmpeg",      "-y",       "-i",    "file:in.mov", "-c:v",
-                           "libx264",     "-b:v",     "2500k", "-r",          "30",
-                           "-c:a",        "aac",      "-b:a",  "192k",        "-preset",
-                           "medium",      "-threads", "7",     "-progress",   "pipe:1",
-                           "file:out.mp4"};
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
+                   QStringList{"-c:v",           "libx264",  "-b:v", "2500k",     "-vf",
+                               "format=yuv420p", "-r",       "30",   "-c:a",      "aac",
+                               "-b:a",           "192k",     "-af",  aac_layouts, "-preset",
+                               "medium",         "-threads", "7",    "-progress", "pipe:1",
+                               "file:out.mp4"};
 
         QTest::newRow("nothing given")
             << ConversionParams{} << "in.mov"
             << "out.mkv"
-            << QStringList{"ffmpeg", "-y",  "-i",        "file:in.mov", "-c:v",        "libx264",
-                           "-c:a",   "aac", "-progress", "pipe:1",      "file:out.mkv"};
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
+                   QStringList{"-c:v",      "libx264", "-vf",         "format=yuv420p",
+                               "-c:a",      "aac",     "-af",         aac_layouts,
+                               "-progress", "pipe:1",  "file:out.mkv"};
 
         ConversionParams qsv;
         qsv.encoder = "hevc_qsv";
         qsv.use_gpu = true;
         qsv.video_bitrate = 0;
         qsv.resolution = "";
-        QTest::newRow("quick sync, zero bitrate, empty size")
+        qsv.audio_codec = "libopus";
+        QTest::newRow("quick sync, zero bitrate, empty size; HEVC tagged for MP4")
             << qsv << "in.mov"
-            << "out.mkv" << QStringList{"ffmpeg",      "-y",     "-hwaccel",    "qsv",  "-i",
-                                        "file:in.mov", "-c:v",   "hevc_qsv",    "-c:a", "aac",
-                                        "-progress",   "pipe:1", "file:out.mkv"};
+            << "out.MP4"
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-hwaccel", "qsv", "-i", "file:in.mov"} +
+                   maps +
+                   QStringList{"-c:v",
+                               "hevc_qsv",
+                               "-vf",
+                               "format=nv12",
+                               "-tag:v",
+                               "hvc1",
+                               "-c:a",
+                               "libopus",
+                               "-af",
+                               "aformat=channel_layouts=mono|stereo|3.0|quad|5.0|5.1|6.1|7.1",
+                               "-progress",
+                               "pipe:1",
+                               "file:out.MP4"};
 
         ConversionParams amf;
         amf.encoder = "h264_amf";
         amf.use_gpu = true;
         amf.resolution = "720x405";
-        QTest::newRow("amf; odd height made even for 4:2:0 encoders")
+        amf.audio_codec = "libmp3lame";
+        QTest::newRow("amf; odd height kept even for 4:2:0 encoders")
             << amf << "in.mov"
             << "out.mkv"
-            << QStringList{"ffmpeg",      "-y",   "-hwaccel",  "dxva2",  "-i",
-                           "file:in.mov", "-c:v", "h264_amf",  "-s",     "720x404",
-                           "-c:a",        "aac",  "-progress", "pipe:1", "file:out.mkv"};
+            << QStringList{"ffmpeg", "-hide_banner", "-y",         "-hwaccel",
+                           "dxva2",  "-i",           "file:in.mov"} +
+                   maps +
+                   QStringList{"-c:v",
+                               "h264_amf",
+                               "-vf",
+                               "scale=720:405:force_original_aspect_ratio=decrease:"
+                               "force_divisible_by=2,setsar=1,format=nv12",
+                               "-c:a",
+                               "libmp3lame",
+                               "-af",
+                               "aformat=channel_layouts=mono|stereo",
+                               "-progress",
+                               "pipe:1",
+                               "file:out.mkv"};
 
         ConversionParams cpu_flagged;
         cpu_flagged.encoder = "libx264rgb";
         cpu_flagged.use_gpu = true;
+        cpu_flagged.audio_codec = "mystery";
         QTest::newRow("gpu flag without a hardware encoder; names that look like options")
             << cpu_flagged << "-clip.mp4"
-            << "concat:a|b.mp4" << QStringList{"ffmpeg",
-                                               "-y",
-                                               "-i",
-                                               "file:-clip.mp4",
-                                               "-c:v",
-                                               "libx264rgb",
-                                               "-c:a",
-                                               "aac",
-                                               "-preset",
-                                               "medium",
-                                               "-progress",
-                                               "pipe:1",
-                                               "file:concat:a|b.mp4"};
+            << "concat:a|b.mp4"
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:-clip.mp4"} + maps +
+                   QStringList{"-c:v",
+                               "libx264rgb",
+                               "-vf",
+                               "format=yuv420p",
+                               "-c:a",
+                               "mystery",
+                               "-preset",
+                               "medium",
+                               "-progress",
+                               "pipe:1",
+                               "file:concat:a|b.mp4"};
+
+        ConversionParams vp9;
+        vp9.encoder = "libvpx-vp9";
+        vp9.audio_codec = "libvorbis";
+        vp9.threads = 3;
+        QTest::newRow("vp9 with its speed settings")
+            << vp9 << "in.mov"
+            << "out.webm"
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
+                   QStringList{"-c:v",
+                               "libvpx-vp9",
+                               "-vf",
+                               "format=yuv420p",
+                               "-c:a",
+                               "libvorbis",
+                               "-af",
+                               "aformat=channel_layouts=mono|stereo|3.0|quad|5.0|5.1|6.1|7.1",
+                               "-deadline",
+                               "good",
+                               "-cpu-used",
+                               "3",
+                               "-row-mt",
+                               "1",
+                               "-threads",
+                               "3",
+                               "-progress",
+                               "pipe:1",
+                               "file:out.webm"};
     }
     void command_line() {
         QFETCH(ConversionParams, params);
@@ -510,7 +535,8 @@ private slots:
         const ProcessResult probe = run_process(
             "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
                         "stream=width,height", "-of", "csv=p=0", ffmpeg_file_argument(output)});
-        QCOMPARE(probe.standard_output.trimmed(), QString("720,404"));
+        // 4:3 inside the 720x405 box, both sides even.
+        QCOMPARE(probe.standard_output.trimmed(), QString("538,404"));
     }
 };
 

@@ -78,7 +78,7 @@ class TestWorkerController : public QObject {
 
     QTemporaryDir dir;
     QString clip;
-    QString fake_ffmpeg;   // lists h264_nvenc, opens every encoder, converts in no time
+    QString fake_ffmpeg;   // lists h264_nvenc, opens every encoder, writes an empty output at once
     QString sleepy_ffmpeg; // a conversion that never ends by itself
     std::unique_ptr<HardwareDetector> plain_machine;
     std::unique_ptr<HardwareDetector> nvidia_machine;
@@ -101,7 +101,8 @@ private slots:
         fake_ffmpeg = write_fake_program(
             dir.path(), "fake-ffmpeg",
             "case \"$*\" in *-encoders*) echo ' V..... libx264  x'; echo ' V..... h264_nvenc  "
-            "y';; esac; exit 0");
+            "y';; esac; for last; do :; done; case \"$last\" in file:*) : > \"${last#file:}\";; "
+            "esac; exit 0");
         sleepy_ffmpeg = write_fake_program(dir.path(), "sleepy-ffmpeg", "exec sleep 30");
         plain_machine = std::make_unique<HardwareDetector>(test_machine({}, "ffmpeg"));
         nvidia_machine = std::make_unique<HardwareDetector>(
@@ -311,7 +312,10 @@ private slots:
         QFETCH(int, threads);
         VideoConverter converter(nvidia ? nvidia_machine.get() : plain_machine.get(), fake_ffmpeg);
         Outcome outcome;
-        const auto [worker, gpu, info] = start(converter, output, video, audio, use_gpu, outcome);
+        // The row's folder only shows that it plays no part; the file goes where it can be
+        // written.
+        const QString written = dir.filePath("record-" + QFileInfo(output).fileName());
+        const auto [worker, gpu, info] = start(converter, written, video, audio, use_gpu, outcome);
         QCOMPARE(gpu, gpu_used);
         QCOMPARE(info.container, container);
         QCOMPARE(info.video_original, video);
@@ -333,7 +337,7 @@ private slots:
         QCOMPARE(params.preset, QString("medium"));
         QCOMPARE(params.duration, 1.0);
         QCOMPARE(worker->ffmpeg_path, fake_ffmpeg);
-        QCOMPARE(worker->output_file, output);
+        QCOMPARE(worker->output_file, written);
         QTRY_VERIFY(outcome.completion);
         QCOMPARE(outcome.completion->first, true);
     }

@@ -4,6 +4,7 @@
 #include "core/json_reading.h"
 #include "core/numbers.h"
 #include "core/process_runner.h"
+#include "core/safe_files.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 using json = nlohmann::ordered_json;
 
@@ -83,6 +85,55 @@ const json& object_member(const json& value, const char* what) {
     return value;
 }
 
+// Colour tags and side data describe the picture but are not needed to show it: one of an
+// unexpected kind reads as untagged rather than failing the probe.
+QString optional_text(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return {};
+    return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<double> number_in(const json& value) {
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string())
+        return parse_decimal(QString::fromStdString(value.get<std::string>()));
+    return std::nullopt;
+}
+
+// The display rotation: the display matrix in side_data_list, or the rotate tag that older
+// files carry. Returned in whole degrees from 0 to 359.
+int rotation_member(const json& stream) {
+    std::optional<double> degrees;
+    const json side_data = member_or(stream, "side_data_list", json::array());
+    if (side_data.is_array())
+        for (const json& entry : side_data)
+            if (!degrees && entry.is_object() && entry.contains("rotation"))
+                degrees = number_in(entry.at("rotation"));
+    const json tags = member_or(stream, "tags", json::object());
+    if (!degrees && tags.is_object() && tags.contains("rotate"))
+        degrees = number_in(tags.at("rotate"));
+    if (!degrees || !std::isfinite(*degrees))
+        return 0;
+    const auto whole = static_cast<int>(std::fmod(std::round(*degrees), 360.0));
+    return (whole + 360) % 360;
+}
+
+// "64:45" as a pair; "0:1", "N/A" and missing give square pixels.
+std::pair<int, int> aspect_member(const json& stream) {
+    const QStringList parts = optional_text(stream, "sample_aspect_ratio").split(u':');
+    if (parts.size() != 2)
+        return {1, 1};
+    bool num_ok = false;
+    bool den_ok = false;
+    const int num = parts[0].toInt(&num_ok);
+    const int den = parts[1].toInt(&den_ok);
+    if (!num_ok || !den_ok || num <= 0 || den <= 0)
+        return {1, 1};
+    return {num, den};
+}
+
 VideoStreamInfo video_stream_info(const json& stream) {
     VideoStreamInfo info;
     info.codec = text_member(stream, "codec_name");
@@ -91,6 +142,16 @@ VideoStreamInfo video_stream_info(const json& stream) {
     info.fps = fps_member(stream);
     info.bitrate = VideoAnalyzer::_safe_int(member_or(stream, "bit_rate"));
     info.pixel_format = text_member(stream, "pix_fmt");
+    info.rotation = rotation_member(stream);
+    std::tie(info.sar_num, info.sar_den) = aspect_member(stream);
+    if (info.rotation % 180 == 90) {
+        // A quarter turn shows the stored columns as rows, and each pixel turned with them.
+        std::swap(info.width, info.height);
+        std::swap(info.sar_num, info.sar_den);
+    }
+    info.color_transfer = optional_text(stream, "color_transfer");
+    info.color_primaries = optional_text(stream, "color_primaries");
+    info.color_space = optional_text(stream, "color_space");
     return info;
 }
 
@@ -142,11 +203,23 @@ QString two_digits(double value) {
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
-    if (!QFileInfo::exists(file_path)) {
-        print_diagnostic(QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path);
+    QString failure;
+    std::optional<MediaInfo> info = _probe(file_path, failure);
+    if (!info)
+        print_diagnostic(failure);
+    return info;
+}
+
+std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure) const {
+    const PathKind kind = path_kind(file_path);
+    if (kind == PathKind::Missing) {
+        failure = QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path;
         return std::nullopt;
     }
     try {
+        // ffprobe would wait on a pipe until its time limit, and read a device without end.
+        if (kind != PathKind::RegularFile)
+            throw std::runtime_error(refusal_reason(kind).toStdString());
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
@@ -156,15 +229,14 @@ std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) 
             QString reason = probe.standard_error.trimmed();
             if (reason.isEmpty())
                 reason = QStringLiteral("Code de retour non nul de ffprobe.");
-            print_diagnostic(QStringLiteral("Échec de l'analyse FFprobe (") +
-                             QString::number(probe.exit_code) + QStringLiteral("): ") + reason);
+            failure = QStringLiteral("Échec de l'analyse FFprobe (") +
+                      QString::number(probe.exit_code) + QStringLiteral("): ") + reason;
             return std::nullopt;
         }
         const json document = parse_json_bounded(probe.standard_output.toStdString());
         return _parse_video_info(document, file_path, size_of_file(file_path));
     } catch (const std::exception& error) {
-        print_diagnostic(QStringLiteral("Erreur analyse vidéo: ") +
-                         QString::fromUtf8(error.what()));
+        failure = QStringLiteral("Erreur analyse vidéo: ") + QString::fromUtf8(error.what());
         return std::nullopt;
     }
 }
@@ -191,6 +263,8 @@ MediaInfo VideoAnalyzer::_parse_video_info(const json& data, const QString& file
             info.video_stream = video_stream_info(stream);
         else if (codec_type == "audio" && !info.audio_stream)
             info.audio_stream = audio_stream_info(stream);
+        else if (codec_type == "subtitle")
+            info.subtitle_codecs << text_member(stream, "codec_name");
     }
     return info;
 }

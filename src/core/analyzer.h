@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -10,14 +11,22 @@
 #include <variant>
 #include <vector>
 
-// The first video stream of a probed file, as ffprobe describes it.
+// The first video stream of a probed file, as ffprobe describes it. The size and the pixel
+// aspect are those of the picture as it is displayed: a phone clip stored as 1280x720 with a
+// quarter-turn rotation reads as 720x1280.
 struct VideoStreamInfo {
     QString codec = QStringLiteral("unknown"); // codec_name, such as "h264" or "hevc"
-    int width = 0;                             // pixels
-    int height = 0;                            // pixels
+    int width = 0;                             // pixels, as displayed
+    int height = 0;                            // pixels, as displayed
     double fps = 0.0;                          // from r_frame_rate; 0 when unknown
     qint64 bitrate = 0;                        // bit/s; 0 when ffprobe gives none
     QString pixel_format = QStringLiteral("unknown");
+    int rotation = 0; // display rotation in degrees, 0 to 359 (ffprobe's -90 gives 270)
+    int sar_num = 1;  // sample (pixel) aspect ratio as displayed; 1:1 when unknown
+    int sar_den = 1;
+    QString color_transfer;  // such as "smpte2084"; empty when untagged
+    QString color_primaries; // such as "bt2020"
+    QString color_space;     // the matrix, such as "bt2020nc"
 };
 
 // The first audio stream of a probed file.
@@ -37,6 +46,7 @@ struct MediaInfo {
     std::optional<QString> format; // ffprobe's comma-separated container names
     std::optional<VideoStreamInfo> video_stream;
     std::optional<AudioStreamInfo> audio_stream;
+    QStringList subtitle_codecs; // codec_name of each subtitle stream, in file order
 };
 
 // One suggested set of encoding choices with its size estimate.
@@ -86,6 +96,9 @@ public:
     // Runs ffprobe on the file (30 s at most). Every failure gives no record and one diagnostic
     // line on standard output.
     std::optional<MediaInfo> analyze_video(const QString& file_path) const;
+
+    // The same probe without the diagnostic line: on failure, `failure` holds the line's text.
+    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure) const;
 
     // Reduces ffprobe's JSON document to a record. Throws (std::exception) on members of an
     // unexpected kind, a duration that is not a number and an infinite bitrate.

@@ -1,14 +1,20 @@
 #include "core/conversion_worker.h"
 
+#include "core/conversion_command.h"
+#include "core/file_names.h"
 #include "core/platform/process_platform.h"
 #include "core/process_runner.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -45,18 +51,26 @@ QString without_trailing_space(const QString& line) {
     return line.left(end);
 }
 
-// H.264 and H.265 in 4:2:0 refuse odd frame sizes ("720x405" is one the window offers); one
-// pixel less keeps the picture and lets every encoder open.
-QString even_frame_size(const QString& resolution) {
-    static const QRegularExpression size(QStringLiteral(R"(^(\d+)x(\d+)$)"));
-    const QRegularExpressionMatch match = size.match(resolution);
-    if (!match.hasMatch())
-        return resolution;
-    const auto even = [](const QString& digits) {
-        const qint64 value = digits.toLongLong();
-        return QString::number(std::max<qint64>(value - value % 2, 2));
-    };
-    return even(match.captured(1)) + u'x' + even(match.captured(2));
+// ffprobe lives beside ffmpeg; a bare program name is looked up on the search path as well.
+QString ffprobe_beside(const QString& ffmpeg_path) {
+    const QFileInfo ffmpeg(ffmpeg_path);
+    if (!ffmpeg_path.contains(u'/') && !ffmpeg_path.contains(u'\\'))
+        return QStringLiteral("ffprobe");
+    const QString suffix = ffmpeg.suffix().isEmpty() ? QString() : u'.' + ffmpeg.suffix();
+    return ffmpeg.dir().filePath(QStringLiteral("ffprobe") + suffix);
+}
+
+std::filesystem::path native_path(const QString& path) {
+    return std::filesystem::u8path(path.toStdString());
+}
+
+// A symbolic link, a folder or a device in the target's place is never replaced.
+bool is_replaceable(const QString& path) {
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(native_path(path), error);
+    return status.type() == std::filesystem::file_type::not_found ||
+           status.type() == std::filesystem::file_type::regular;
 }
 
 bool is_present(const std::optional<QString>& option) {
@@ -85,10 +99,13 @@ void ConversionWorker::stop() {
     platform::terminate_child(_child_pid);
 }
 
-QStringList ConversionWorker::_build_ffmpeg_command() const {
+QStringList ConversionWorker::_build_ffmpeg_command(const std::optional<MediaInfo>& source) const {
     const ConversionParams& p = conversion_params;
     const QString encoder = p.encoder.value_or(QStringLiteral("libx264"));
-    QStringList command{ffmpeg_path, QStringLiteral("-y")};
+    const QString audio_encoder = p.audio_codec.value_or(QStringLiteral("aac"));
+    const QString container = file_name_extension(output_file).toLower();
+    const std::optional<VideoStreamInfo> video = source ? source->video_stream : std::nullopt;
+    QStringList command{ffmpeg_path, QStringLiteral("-hide_banner"), QStringLiteral("-y")};
     if (p.use_gpu.value_or(false)) {
         if (encoder.contains(QStringLiteral("nvenc")))
             command << QStringLiteral("-hwaccel") << QStringLiteral("cuda");
@@ -98,22 +115,28 @@ QStringList ConversionWorker::_build_ffmpeg_command() const {
             command << QStringLiteral("-hwaccel") << QStringLiteral("dxva2");
     }
     command << QStringLiteral("-i") << ffmpeg_file_argument(input_file);
+    command << stream_arguments(container, source);
     command << QStringLiteral("-c:v") << encoder;
     if (p.video_bitrate.value_or(0) != 0)
         command << QStringLiteral("-b:v") << QString::number(*p.video_bitrate) + u'k';
-    if (is_present(p.resolution))
-        command << QStringLiteral("-s") << even_frame_size(*p.resolution);
+    const QString resolution = is_present(p.resolution) ? *p.resolution : QString();
+    command << QStringLiteral("-vf") << video_filter(encoder, resolution, video);
+    command << colour_arguments(video) << codec_tag_arguments(encoder, container);
     if (is_present(p.frame_rate))
         command << QStringLiteral("-r") << *p.frame_rate;
-    command << QStringLiteral("-c:a") << p.audio_codec.value_or(QStringLiteral("aac"));
+    command << QStringLiteral("-c:a") << audio_encoder;
     if (p.audio_bitrate.value_or(0) != 0)
         command << QStringLiteral("-b:a") << QString::number(*p.audio_bitrate) + u'k';
+    const QString layouts = audio_filter(audio_encoder);
+    if (!layouts.isEmpty())
+        command << QStringLiteral("-af") << layouts;
     if (p.encoder && p.encoder->contains(QStringLiteral("libx264")))
         command << QStringLiteral("-preset") << p.preset.value_or(QStringLiteral("medium"));
+    command << speed_arguments(encoder);
     if (p.threads.value_or(0) > 0)
         command << QStringLiteral("-threads") << QString::number(*p.threads);
     command << QStringLiteral("-progress") << QStringLiteral("pipe:1");
-    command << ffmpeg_file_argument(output_file);
+    command << ffmpeg_file_argument(_partial_file.isEmpty() ? output_file : _partial_file);
     return command;
 }
 
@@ -201,7 +224,13 @@ QString ConversionWorker::_build_error_message(const QString& base_message) cons
 
 void ConversionWorker::run() {
     QString failure;
-    switch (_run_child(failure)) {
+    Outcome outcome = Outcome::Failed;
+    if (_prepare_output(failure)) {
+        if (!should_stop)
+            _source = _probe_source();
+        outcome = _settle_output(_run_child(failure), failure);
+    }
+    switch (outcome) {
     case Outcome::Finished:
         emit conversion_complete(true, output_file);
         break;
@@ -215,6 +244,42 @@ void ConversionWorker::run() {
         break;
     }
     }
+}
+
+bool ConversionWorker::_prepare_output(QString& failure) {
+    if (!is_replaceable(output_file)) {
+        failure = QStringLiteral("La sortie n'est pas un fichier ordinaire : ") + output_file;
+        return false;
+    }
+    _partial_file = partial_output_path(output_file);
+    return true;
+}
+
+std::optional<MediaInfo> ConversionWorker::_probe_source() const {
+    // Without a probe the command still converts, keeping to what cannot fail.
+    QString ignored;
+    return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored);
+}
+
+// A finished run replaces the target in one rename; any other end removes what ffmpeg wrote, so
+// the target is either the earlier file or the new one, never a part of either.
+ConversionWorker::Outcome ConversionWorker::_settle_output(Outcome outcome,
+                                                           QString& failure) const {
+    std::error_code error;
+    if (outcome == Outcome::Finished) {
+        if (!QFileInfo(_partial_file).isFile())
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+        else if (is_replaceable(output_file))
+            std::filesystem::rename(native_path(_partial_file), native_path(output_file), error);
+        else
+            error = std::make_error_code(std::errc::file_exists);
+        if (!error)
+            return outcome;
+        failure = QStringLiteral("Impossible d'écrire ") + output_file + QStringLiteral(" : ") +
+                  QString::fromStdString(error.message());
+    }
+    std::filesystem::remove(native_path(_partial_file), error);
+    return outcome == Outcome::Finished ? Outcome::Failed : outcome;
 }
 
 ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
@@ -274,7 +339,7 @@ bool ConversionWorker::_start_child(QProcess& process) {
     std::lock_guard lock(_child_mutex);
     if (should_stop)
         return false; // stopped before it began: the output file is left untouched
-    QStringList command = _build_ffmpeg_command();
+    QStringList command = _build_ffmpeg_command(_source);
     const QString program = command.takeFirst();
     ProcessOptions options;
     options.merge_channels = true;

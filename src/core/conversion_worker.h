@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/analyzer.h"
+
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -51,7 +53,9 @@ public:
     // connected directly, on the worker's thread, must not call stop(); connect queued.)
     void stop();
 
-    QStringList _build_ffmpeg_command() const;
+    // The command for this run; `source`, the probe of the input, lets it keep the picture's
+    // orientation, aspect, colours and subtitles right.
+    QStringList _build_ffmpeg_command(const std::optional<MediaInfo>& source = std::nullopt) const;
     std::optional<ProgressReport> _parse_progress(const QString& line, double total_duration);
     ProgressReport _build_progress_info(double current_time, double total_duration) const;
     static QString _format_time(double seconds);
@@ -74,6 +78,9 @@ protected:
 private:
     enum class Outcome { Finished, Cancelled, Failed };
 
+    bool _prepare_output(QString& failure);
+    std::optional<MediaInfo> _probe_source() const;
+    Outcome _settle_output(Outcome outcome, QString& failure) const;
     Outcome _run_child(QString& failure);
     bool _start_child(class QProcess& process);
     void _terminate_child();
@@ -86,6 +93,11 @@ private:
     // report can slip out after stop() has returned.
     std::mutex _child_mutex;
     qint64 _child_pid = 0; // the running ffmpeg, 0 before it starts and after it has ended
+
+    // Set by run before the child starts and read on the worker's thread only: the input's
+    // probe and the file ffmpeg writes until it is complete.
+    std::optional<MediaInfo> _source;
+    QString _partial_file;
 
     QString _last_speed = QStringLiteral("N/A");
     std::deque<QString> _recent_output;

@@ -1,16 +1,15 @@
 #include "core/image_converter.h"
 
 #include "core/file_names.h"
+#include "core/safe_files.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -48,9 +47,11 @@ void apply_allocation_limit() {
     Q_UNUSED(applied);
 }
 
+// Opening a pipe would wait for a writer for ever, and a device may never end.
 void open_input(QFile& file) {
-    if (QFileInfo(file.fileName()).isDir())
-        fail_io(file.fileName(), QStringLiteral("Is a directory"));
+    const QString refused = refusal_reason(path_kind(file.fileName()));
+    if (!refused.isEmpty())
+        fail_io(file.fileName(), refused);
     if (!file.open(QIODevice::ReadOnly))
         fail_io(file.fileName(), file.errorString());
 }
@@ -167,13 +168,15 @@ QString format_title(const QString& format) {
 // Writes through a temporary file renamed over the target only once complete, so a failure never
 // leaves a partial file in place of the target nor touches a file already there.
 void write_atomically(const QString& path, const std::function<QString(QIODevice&)>& write) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFileWriter file(path);
+    if (!file.begin())
         fail_io(path, file.errorString());
     const QString error = write(file);
     if (!error.isEmpty()) {
-        file.cancelWriting();
-        fail_io(path, error);
+        // A short write is the real cause of an encoder's failure; its own text is vaguer.
+        const QString cause = file.has_failed() ? file.errorString() : error;
+        file.cancel();
+        fail_io(path, cause);
     }
     if (!file.commit())
         fail_io(path, file.errorString());

@@ -3,11 +3,13 @@
 #include "core/diagnostics.h"
 #include "core/json_reading.h"
 #include "core/platform/paths_platform.h"
+#include "core/safe_files.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 using Json = SettingsManager::Json;
 
@@ -48,18 +50,35 @@ QString SettingsManager::_get_settings_directory() {
     return dir;
 }
 
-Json SettingsManager::_load_settings() const {
-    QFile file(settings_file);
-    if (!file.exists())
+Json SettingsManager::_load_settings() {
+    const PathKind kind = path_kind(settings_file);
+    if (kind == PathKind::Missing)
         return DEFAULT_SETTINGS;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        return _parse_settings(file.readAll());
+        if (kind != PathKind::RegularFile)
+            throw std::runtime_error(refusal_reason(kind).toStdString());
+        return _parse_settings(_read_settings_bytes());
     } catch (const std::exception& error) {
         print_diagnostic(LOAD_ERROR + QString::fromUtf8(error.what()));
+        _unloaded_file = kind == PathKind::RegularFile;
         return DEFAULT_SETTINGS;
     }
+}
+
+QByteArray SettingsManager::_read_settings_bytes() const {
+    QFile file(settings_file);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const auto too_large = [](qint64 size) {
+        if (size > MAX_SETTINGS_FILE_SIZE)
+            throw std::runtime_error("le fichier dépasse 16 Mo");
+    };
+    too_large(file.size());
+    const QByteArray bytes = file.readAll();
+    too_large(bytes.size()); // it may have grown meanwhile
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    return bytes;
 }
 
 Json SettingsManager::_parse_settings(const QByteArray& bytes) {
@@ -132,18 +151,35 @@ void SettingsManager::set(const QString& key, const Json& value) {
 }
 
 void SettingsManager::save() {
-    // The new file is written beside the old one and renamed over it, so that a kill or a full
-    // disk during the write leaves the previous file whole. Unbuffered, because a buffered
-    // QSaveFile commits a short write (a full disk) as if it were complete.
-    QSaveFile file(settings_file);
+    // A file that could not be loaded may hold choices the user wants back: it is kept aside
+    // rather than overwritten by the defaults.
+    if (_unloaded_file) {
+        const QString refused = _keep_unloaded_file();
+        if (!refused.isEmpty())
+            return print_diagnostic(SAVE_ERROR + refused);
+        _unloaded_file = false;
+    }
+    AtomicFileWriter file(settings_file);
     const QByteArray bytes = _serialize_settings(settings);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return print_diagnostic(SAVE_ERROR + file.errorString());
-    if (file.write(bytes) != bytes.size())
-        return print_diagnostic(SAVE_ERROR +
-                                QStringLiteral("écriture incomplète (disque plein ?)"));
-    if (!file.commit())
+    if (!file.begin() || file.write(bytes) != bytes.size() || !file.commit())
         print_diagnostic(SAVE_ERROR + file.errorString());
+}
+
+QString SettingsManager::_keep_unloaded_file() const {
+    if (!is_regular_file(settings_file))
+        return QString(); // gone, or something the writer refuses anyway
+    const QString kept = settings_file + QStringLiteral(".bak");
+    const QString refused = refusal_reason(path_kind(kept));
+    if (!refused.isEmpty())
+        return QDir::toNativeSeparators(kept) + QStringLiteral(": ") + refused;
+    // A rename replaces an older copy at once, or leaves both files as they were.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(settings_file.toStdString()),
+                            std::filesystem::u8path(kept.toStdString()), error);
+    if (error)
+        return QDir::toNativeSeparators(kept) + QStringLiteral(": ") +
+               QString::fromLocal8Bit(error.message());
+    return QString();
 }
 
 void SettingsManager::reset_to_defaults() {

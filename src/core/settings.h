@@ -12,6 +12,8 @@ public:
 
     // The tree a new user starts with; its key order is the order of the file.
     static const Json DEFAULT_SETTINGS;
+    // A larger settings file is taken as damaged rather than read into memory.
+    static constexpr qint64 MAX_SETTINGS_FILE_SIZE = 16 * 1024 * 1024;
 
     // Creates the settings folder and loads the file; writes nothing.
     SettingsManager();
@@ -21,7 +23,8 @@ public:
     Json get(const QString& key, const Json& default_value = nullptr) const;
     // Stores the value at the dotted key, creating missing maps on the way, then saves.
     void set(const QString& key, const Json& value);
-    // Writes the tree to settings_file; a failure is reported on standard output only.
+    // Writes the tree to settings_file; a failure is reported on standard output only. The first
+    // save over a file that could not be loaded first moves that file aside as settings.json.bak.
     void save();
     Json get_all() const { return settings; }
     void reset_to_defaults();
@@ -43,7 +46,12 @@ public:
 
 private:
     static QString _get_settings_directory();
-    Json _load_settings() const;
+    Json _load_settings();
+    QByteArray _read_settings_bytes() const;
+    // Moves the file that could not be loaded to settings.json.bak; the reason on failure.
+    QString _keep_unloaded_file() const;
 
+    // A file is there that could not be loaded and has not been moved aside yet.
+    bool _unloaded_file = false;
     Json settings;
 };

@@ -74,8 +74,9 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
     : QMainWindow(parent), settings(settings_manager), app_path(app_path),
       _log_file(log_file_for(app_path)), _wheel_guard(new WheelGuard(this)),
       tr(catalogue_language(_stored_text("language", QStringLiteral("auto")))),
-      hardware(services.hardware_facilities), analyzer(services.ffprobe_path),
-      converter(&hardware, services.ffmpeg_path), dialogs(std::move(services.dialogs)),
+      _qt_translations(tr.current_language()), hardware(services.hardware_facilities),
+      analyzer(services.ffprobe_path), converter(&hardware, services.ffmpeg_path),
+      dialogs(std::move(services.dialogs)),
       _initial_mode(_stored_text("conversion_mode", QStringLiteral("video"))),
       _last_gpu_state(_stored_flag("use_gpu", true)) {
     _init_ui();

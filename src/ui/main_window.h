@@ -6,6 +6,7 @@
 #include "core/image_converter.h"
 #include "core/settings.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translations.h"
 #include "utils/translations.h"
 
 #include <QMainWindow>
@@ -52,8 +53,9 @@ struct MainWindowServices {
 //   main_window_run.cpp      output folder, running and stopping conversions, closing
 //
 // No Q_OBJECT: the member `tr` (the text catalogue) would clash with the tr() that Q_OBJECT
-// declares, and the window neither has signals of its own nor uses Qt's translations. Its
-// handlers are public so that tests drive them as the widgets' signals do.
+// declares, and the window neither has signals of its own nor uses Qt's translations for its
+// own texts (only Qt's widgets read them, through _qt_translations). Its handlers are public
+// so that tests drive them as the widgets' signals do.
 class MainWindow : public QMainWindow {
 public:
     // Input extensions accepted per mode, lower case without the dot.
@@ -74,7 +76,8 @@ public:
     const QString _log_file;
     WheelGuard* const _wheel_guard; // child of the window
     const TranslationManager tr;
-    HardwareDetector hardware; // detection runs while the window is constructed
+    QtTranslations _qt_translations; // Qt's own texts, in the language `tr` chose
+    HardwareDetector hardware;       // detection runs while the window is constructed
     VideoAnalyzer analyzer;
     VideoConverter converter;
     ImageConverter image_converter;

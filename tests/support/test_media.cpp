@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QtEndian>
+
+#include <cmath>
 
 #include <functional>
 
@@ -43,6 +46,31 @@ QString make_media(const QString& dir, const QString& name, const QStringList& a
         return {};
     }
     return path;
+}
+
+bool set_display_rotation(const QString& path, int degrees) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    const qsizetype type = data.indexOf("tkhd");
+    if (type < 4 || type + 60 > data.size())
+        return false;
+    // After the version and flags come the times, the track id and the duration (32-bit fields
+    // in version 0, some 64-bit in version 1), 16 bytes of layer, group and volume, then the
+    // 3x3 matrix of 16.16 fixed-point numbers (the last column 2.30).
+    const bool version1 = data.at(type + 4) == 1;
+    const qsizetype matrix = type + 4 + 4 + (version1 ? 32 : 20) + 16;
+    const double radians = -degrees * 3.14159265358979323846 / 180.0;
+    const auto fixed = [](double value) {
+        return static_cast<qint32>(std::lround(value * 65536));
+    };
+    const qint32 cosine = fixed(std::cos(radians));
+    const qint32 sine = fixed(std::sin(radians));
+    const qint32 values[9] = {cosine, sine, 0, -sine, cosine, 0, 0, 0, 1 << 30};
+    for (int i = 0; i < 9; ++i)
+        qToBigEndian(values[i], data.data() + matrix + 4 * i);
+    return file.seek(0) && file.write(data) == data.size();
 }
 
 QString write_fake_program(const QString& dir, const QString& name, const QString& body) {

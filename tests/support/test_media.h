@@ -24,6 +24,11 @@ QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec 
 // subtitles).
 QString make_media(const QString& dir, const QString& name, const QStringList& arguments);
 
+// Gives the first track of an MP4 or MOV file a display rotation of `degrees` (ffprobe's sign:
+// -90 for a phone held upright), as a phone's camera writes it into the track header. ffmpeg
+// 5.1 offers no option that writes one.
+bool set_display_rotation(const QString& path, int degrees);
+
 // Writes an executable shell script dir/name whose body is `body`; returns its path. For fake
 // programs that show what a real ffmpeg cannot be made to (exit codes, hangs, odd output).
 QString write_fake_program(const QString& dir, const QString& name, const QString& body);
