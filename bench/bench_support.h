@@ -1,11 +1,13 @@
 #pragma once
 
-// Timing helpers shared by the benchmarks.
+// Timing helpers and test pictures shared by the benchmarks.
 
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
 // The wall time one call of `action` takes, in milliseconds.
@@ -21,4 +23,19 @@ inline double milliseconds(const std::function<void()>& action) {
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// A photo-like picture: smooth gradients with a little noise, so PNG and JPEG both work.
+inline QImage make_photo(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 noise(42);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int n = int(noise() % 16);
+            line[x] = qRgb((x * 255 / width + n) & 0xFF, (y * 255 / height + n) & 0xFF,
+                           ((x + y) / 64 + n) & 0xFF);
+        }
+    }
+    return image;
 }

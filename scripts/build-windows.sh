@@ -234,18 +234,47 @@ stage_json() {
     echo "$prefix"
 }
 
+# libexif (the EXIF orientation of PNG and WebP pictures), a static library from Debian's
+# source, found by the program's pkg-config through the prefix.
+libexif_options=(--disable-shared --enable-static --disable-nls --disable-docs)
+
+build_libexif() {
+    local src version prefix work=$cache/work/libexif
+    src=$(debian_source libexif)
+    version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+    prefix=$(cache_dir libexif "$version" "${libexif_options[@]}")
+    if ! is_built "$prefix"; then
+        log "Building libexif $version for Windows into $prefix"
+        rm -rf "$work" "$prefix"
+        mkdir -p "$work"
+        cp -r "$src/." "$work/"
+        (
+            cd "$work"
+            autoreconf --force --install >/dev/null 2>&1
+            ./configure --host="$triplet" CC="$triplet-gcc-posix" --prefix="$prefix" \
+                "${libexif_options[@]}" >/dev/null
+            make -j "$jobs" >/dev/null
+            make install >/dev/null
+        )
+        rm -rf "$work"
+        mark_built "$prefix"
+    fi
+    echo "$prefix"
+}
+
 # ---------------------------------------------------------------------------------------------
 # The program
 
 build_program() {
-    local qt json
+    local qt json exif
     qt=$(qt_prefix)
     is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
     json=$(stage_json)
+    exif=$(build_libexif)
     log "Building the program in $build"
     timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_PREFIX_PATH="$qt;$json" -DQT_HOST_PATH=/usr \
+        -DCMAKE_PREFIX_PATH="$qt;$json;$exif" -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
         -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")"
     timed "program build" cmake --build "$build" --parallel "$jobs"

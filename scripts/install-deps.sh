@@ -10,7 +10,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
     qt6-translations-l10n
-    nlohmann-json3-dev libpci-dev pci.ids
+    nlohmann-json3-dev libpci-dev pci.ids libexif-dev
     ffmpeg fonts-inter imagemagick
     locales
     xvfb xauth
@@ -21,14 +21,15 @@ packages=(
 windows=0
 for arg in "$@"; do
     case "$arg" in
-    --bench) packages+=(hyperfine xdotool x11-utils) ;; # also for the screenshots
+    --bench) packages+=(hyperfine xdotool x11-utils libvips-tools) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
-    # The cross compiler, Qt's sources (dpkg-source) and host tools, Wine for the tests and the
-    # screenshots, NSIS for the installer.
+    # The cross compiler, Qt's sources (dpkg-source) and host tools, autotools for libexif,
+    # Wine for the tests and the screenshots, NSIS for the installer.
     --windows)
         packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
-            ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools x11-utils)
+            ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools autoconf automake libtool
+            autopoint x11-utils)
         windows=1
         ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;

@@ -19,7 +19,10 @@
 #include <functional>
 #include <tuple>
 
+#include <libexif/exif-data.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 using FormatPair = ImageConverter::FormatPair;
 
@@ -125,18 +128,77 @@ QByteArray jpeg_claiming(quint16 width, quint16 height) {
     return bytes;
 }
 
-// A JPEG carrying the camera orientation "rotate 90 degrees clockwise to display".
-QByteArray jpeg_with_orientation_6(const QImage& image) {
-    QByteArray tiff("MM\0*\0\0\0\x08"
-                    "\0\x01"                             // one entry
-                    "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" // Orientation, SHORT, 1, value 6
-                    "\0\0\0\0",                          // no next directory
-                    26);
-    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xFF\xE1", 2);
-    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
-    QByteArray bytes = encode(image, "jpeg");
-    return bytes.insert(2, segment + exif);
+// An EXIF block (with JPEG's "Exif\0\0" header) holding only the Orientation tag, as libexif
+// writes it.
+QByteArray exif_with_orientation(int orientation) {
+    ExifData* exif = exif_data_new();
+    exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_MOTOROLA);
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, EXIF_BYTE_ORDER_MOTOROLA, ExifShort(orientation));
+    exif_entry_unref(entry);
+    unsigned char* data = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(exif, &data, &size);
+    const QByteArray block(reinterpret_cast<const char*>(data), int(size));
+    free(data);
+    exif_data_unref(exif);
+    return block;
+}
+
+// The picture encoded as `format`, its EXIF block where that format keeps it: a JPEG APP1
+// segment, a PNG eXIf chunk, a WebP EXIF chunk (in the extended layout that announces it). PNG
+// and WebP hold the block from its TIFF header on.
+QByteArray tagged_picture(const QImage& image, const char* format, const QByteArray& exif) {
+    const QByteArray tiff = exif.mid(6);
+    if (qstrcmp(format, "jpeg") == 0) {
+        QByteArray segment("\xFF\xE1", 2);
+        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+        return encode(image, "jpeg").insert(2, segment + exif);
+    }
+    if (qstrcmp(format, "png") == 0) {
+        QByteArray chunk(4, '\0');
+        qToBigEndian(quint32(tiff.size()), chunk.data());
+        const QByteArray named = QByteArray("eXIf") + tiff;
+        chunk += named + QByteArray(4, '\0');
+        qToBigEndian(crc32(named), chunk.data() + chunk.size() - 4);
+        return encode(image, "png").insert(33, chunk); // right after the header chunk
+    }
+    const auto riff_chunk = [](const char* name, QByteArray data) {
+        QByteArray length(4, '\0');
+        qToLittleEndian(quint32(data.size()), length.data());
+        if (data.size() % 2)
+            data.append('\0');
+        return QByteArray(name, 4) + length + data;
+    };
+    QByteArray canvas(10, '\0');
+    canvas[0] = 0x08; // the file has EXIF metadata
+    qToLittleEndian(quint32(image.width() - 1), canvas.data() + 4);
+    qToLittleEndian(quint32(image.height() - 1), canvas.data() + 7);
+    const QByteArray simple = encode(image, "webp");
+    const QByteArray body =
+        QByteArray("WEBP") + riff_chunk("VP8X", canvas) + simple.mid(12) + riff_chunk("EXIF", tiff);
+    return riff_chunk("RIFF", body);
+}
+
+// A 48x32 picture, its left half red and its right half blue.
+QImage two_colour_picture() {
+    QImage image(48, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+// Red or blue, through the losses of JPEG and WebP.
+QString colour_name(QRgb pixel) {
+    if (qRed(pixel) > 180 && qBlue(pixel) < 80)
+        return QStringLiteral("red");
+    if (qBlue(pixel) > 180 && qRed(pixel) < 80)
+        return QStringLiteral("blue");
+    return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
 }
 
 struct IcoEntry {
@@ -477,13 +539,44 @@ private slots:
         QCOMPARE(read_content(path("anim.jpeg")).size(), QSize(64, 48));
     }
 
+    // The camera's orientation tag turns the picture whatever the container that carries it.
+    void applies_the_camera_orientation_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("top"); // colour of the upper half once upright
+        const auto row = [](const char* name, const char* format, int orientation,
+                            const char* target, const char* top) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, orientation %2").arg(name).arg(orientation)))
+                << name << QByteArray(format) << orientation << target << top;
+        };
+        row("phone.jpg", "jpeg", 6, "png", "red"); // a quarter turn clockwise
+        row("phone.png", "png", 6, "jpg", "red");
+        row("phone.webp", "webp", 6, "jpg", "red");
+        row("phone.jpg", "jpeg", 8, "png", "blue"); // a quarter turn counter-clockwise
+        row("phone.png", "png", 8, "jpg", "blue");
+        row("phone.webp", "webp", 8, "jpg", "blue");
+    }
     void applies_the_camera_orientation() {
-        const QString input = write_bytes(dir.path(), "phone.jpg",
-                                          jpeg_with_orientation_6(make_picture(Fill::Opaque)));
-        convert(input, path("out.png"), "png");
-        QCOMPARE(read_content(path("out.png")).size(), QSize(32, 48));
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(int, orientation);
+        QFETCH(QString, target);
+        QFETCH(QString, top);
+        const QString input = write_bytes(dir.path(), name,
+                                          tagged_picture(two_colour_picture(), format.constData(),
+                                                         exif_with_orientation(orientation)));
         const ImageInfo info = ImageConverter::read_image_info(input);
         QCOMPARE(QSize(info.width, info.height), QSize(32, 48));
+
+        convert(input, path("out." + target), target);
+        const QImage upright = read_content(path("out." + target));
+        QCOMPARE(upright.size(), QSize(32, 48));
+        const QString bottom = top == "red" ? "blue" : "red";
+        QCOMPARE(colour_name(upright.pixel(16, 8)), top);
+        QCOMPARE(colour_name(upright.pixel(16, 40)), bottom);
     }
 
     void replaces_an_existing_output() {

@@ -30,15 +30,6 @@ QString write_file(const QString& dir, const QString& name, const QByteArray& by
     return path;
 }
 
-// A picture of `size` written as `format` (a Qt format name) under `name`.
-QString write_picture(const QString& dir, const QString& name, const char* format,
-                      const QSize& size = QSize(40, 30)) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    const QString path = QDir(dir).filePath(name);
-    return image.save(path, format) ? path : QString();
-}
-
 QString mode_text(const char* mode) {
     return QString::fromLatin1(mode);
 }
@@ -73,12 +64,13 @@ private slots:
         QVERIFY(!make_clip(files_.path(), QStringLiteral("sound.mkv"),
                            {0.4, false, true, {}, 25, {QStringLiteral("-c:a"), "aac"}})
                      .isEmpty());
-        QVERIFY(!write_picture(files_.path(), QStringLiteral("photo.jpg"), "jpeg").isEmpty());
-        QVERIFY(!write_picture(files_.path(), QStringLiteral("pic.jpg"), "png").isEmpty());
-        QVERIFY(!write_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
-        QVERIFY(!write_picture(files_.path(), QStringLiteral("image.webp"), "webp").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("photo.jpg"), "jpeg").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("pic.jpg"), "png").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
         QVERIFY(
-            !write_picture(files_.path(), QStringLiteral("icon.ico"), "ico", {32, 32}).isEmpty());
+            !write_plain_picture(files_.path(), QStringLiteral("image.webp"), "webp").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico", {32, 32})
+                     .isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.png"), "not a picture at all")
                      .isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.mp4"), QByteArray(4096, 'x'))

@@ -1,6 +1,7 @@
 #include "core/image_converter.h"
 
 #include "core/file_names.h"
+#include "core/image_orientation.h"
 #include "core/safe_files.h"
 
 #include <QBuffer>
@@ -127,17 +128,34 @@ void check_jpeg_complete(QFile& file) {
         fail_io(file.fileName(), QStringLiteral("Truncated JPEG data"));
 }
 
+// The turn a picture needs to stand upright, and whether Qt's reader applies it itself (JPEG)
+// or leaves it to us (PNG and WebP in Qt 6.4).
+struct Orientation {
+    QImageIOHandler::Transformations turn;
+    bool applied_by_qt;
+};
+
+Orientation orientation_of(QImageReader& reader, const QString& path) {
+    if (reader.supportsOption(QImageIOHandler::ImageTransformation))
+        return {reader.transformation(), true};
+    return {embedded_orientation(path, reader.format()), false};
+}
+
 QImage decode(QFile& file) {
     file.seek(0);
     QImageReader reader(&file);
     prepare_reader(reader);
     check_dimensions(file.fileName(), reader.size());
-    const bool jpeg = reader.format() == "jpeg"; // asked before reading: the reader forgets it
-    const QImage image = reader.read();
+    // Asked before reading: the reader forgets the format.
+    const bool jpeg = reader.format() == "jpeg";
+    const Orientation orientation = orientation_of(reader, file.fileName());
+    QImage image = reader.read();
     if (image.isNull())
         fail_io(file.fileName(), reader.errorString());
     if (jpeg)
         check_jpeg_complete(file);
+    if (!orientation.applied_by_qt)
+        apply_orientation(image, orientation.turn);
     return image;
 }
 
@@ -182,8 +200,21 @@ void write_atomically(const QString& path, const std::function<QString(QIODevice
         fail_io(path, file.errorString());
 }
 
+// Qt's PNG scale runs from 0 to 100 and maps onto zlib's levels 0 to 9; 45 is level 4. Qt's
+// default (level 6) takes about twice as long for files about 10 % smaller, and the levels
+// below 4 make some pictures (smooth ones) much larger.
+constexpr int kPngCompression = 45;
+
+// Converts without a second full-size buffer where Qt can (from 32-bit pixels to 24-bit RGB
+// or between the 32-bit formats): the decoded picture is the largest thing a conversion holds.
+void convert_in_place(QImage& image, QImage::Format format) {
+    image = std::move(image).convertToFormat(format);
+}
+
 QString write_with_qt(QIODevice& device, const QImage& image, const char* format) {
     QImageWriter writer(&device, format);
+    if (qstrcmp(format, "png") == 0)
+        writer.setCompression(kPngCompression);
     return writer.write(image) ? QString() : writer.errorString();
 }
 
@@ -191,7 +222,7 @@ QByteArray encode_png(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
+    QImageWriter(&buffer, "png").write(image); // at Qt's default level: icons are small
     return bytes;
 }
 
@@ -217,8 +248,7 @@ QImage centred_on_transparent(const QImage& picture, const QSize& square) {
 // One square layer per ICO size, the picture fitted inside with its aspect kept. Layers are made
 // from the largest down, each from the smallest picture already scaled that still covers it, so
 // the full-size picture is scaled only once.
-std::vector<QImage> ico_layers(const QImage& rgba) {
-    const QImage picture = rgba.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+std::vector<QImage> ico_layers(const QImage& picture) {
     const std::vector<QSize>& sizes = ImageConverter::_ICO_SIZES;
     std::vector<QImage> layers(sizes.size());
     QImage smallest = picture;
@@ -272,21 +302,22 @@ QByteArray ico_file(const std::vector<QImage>& layers) {
     return out;
 }
 
-void write_ico(const QString& path, const QImage& image) {
-    const QByteArray bytes = ico_file(ico_layers(image.convertToFormat(QImage::Format_ARGB32)));
+void write_ico(const QString& path, QImage image) {
+    convert_in_place(image, QImage::Format_ARGB32_Premultiplied); // what smooth scaling works in
+    const QByteArray bytes = ico_file(ico_layers(image));
     write_atomically(path, [&](QIODevice& device) {
         return device.write(bytes) == bytes.size() ? QString() : device.errorString();
     });
 }
 
-void write_target(const QString& path, const QImage& image, const QString& target) {
+void write_target(const QString& path, QImage image, const QString& target) {
     if (target == QLatin1String("ico"))
-        return write_ico(path, image);
+        return write_ico(path, std::move(image));
     const bool jpeg = target != QLatin1String("png");
-    const QImage copy = image.convertToFormat(
-        jpeg || !image.hasAlphaChannel() ? QImage::Format_RGB888 : QImage::Format_ARGB32);
+    convert_in_place(image, jpeg || !image.hasAlphaChannel() ? QImage::Format_RGB888
+                                                             : QImage::Format_ARGB32);
     write_atomically(path, [&](QIODevice& device) {
-        return write_with_qt(device, copy, jpeg ? "jpeg" : "png");
+        return write_with_qt(device, image, jpeg ? "jpeg" : "png");
     });
 }
 
@@ -327,7 +358,7 @@ ImageInfo ImageConverter::read_image_info(const QString& path) {
     check_dimensions(path, size);
     if (!size.isValid())
         size = decode(file).size(); // a decoder that does not tell its size beforehand
-    else if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+    else if (orientation_of(reader, path).turn & QImageIOHandler::TransformationRotate90)
         size.transpose(); // the size the converted picture will have
 
     ImageInfo info;

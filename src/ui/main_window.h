@@ -3,6 +3,7 @@
 #include "core/analyzer.h"
 #include "core/converter.h"
 #include "core/hardware.h"
+#include "core/image_conversion_job.h"
 #include "core/image_converter.h"
 #include "core/settings.h"
 #include "ui/dialogs.h"
@@ -82,6 +83,9 @@ public:
     VideoConverter converter;
     ImageConverter image_converter;
     const std::unique_ptr<Dialogs> dialogs;
+    // The image conversion under way, off the interface thread; destroying it waits for the
+    // file to be written.
+    ImageConversionJob _image_job;
 
     // ---- State ------------------------------------------------------------------------------
     bool _gpu_forced_off = false;
@@ -93,6 +97,9 @@ public:
     // Numbers the video runs: a report reaches the handlers only while its run is the latest
     // one and the window is open (see main_window_run.cpp).
     quint64 _run_serial = 0;
+    // The window was asked to close while a picture was being written: it closes once the
+    // conversion has ended.
+    bool _close_after_image_conversion = false;
     const QString _initial_mode;
     bool _last_gpu_state;
 
@@ -216,6 +223,10 @@ public:
     void _select_output_folder();
     void _start_conversion();
     void _start_image_conversion(const QString& output_folder);
+    // The end of an image conversion, back on the interface thread: its box and log line, the
+    // cursor and the Start button.
+    void _on_image_conversion_done(const QString& output_path,
+                                   const ImageConversionJob::Outcome& outcome);
     void _stop_conversion();
     void _on_progress_update(int percent, const QString& time_remaining, const QString& speed);
     void _on_conversion_complete(bool success, const QString& message);

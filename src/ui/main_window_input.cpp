@@ -243,7 +243,8 @@ void MainWindow::_update_convert_button_state() {
     const bool ready = _is_image_mode()
                            ? input_file && image_info && combo_image_format->count() > 0
                            : input_file && video_info;
-    btn_convert->setEnabled(ready);
+    // An image being written keeps Start disabled whatever is taken in meanwhile.
+    btn_convert->setEnabled(ready && !_image_job.is_running());
 }
 
 void MainWindow::_reset_info_section() {

@@ -1,5 +1,6 @@
 // Running conversions: the output folder, starting a video run on the controller's worker or
-// an image conversion in place, progress, the end of a run, stopping, and closing the window.
+// an image conversion on its job's thread, progress, the end of a run, stopping, and closing
+// the window.
 
 #include "ui/main_window.h"
 
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -152,29 +154,35 @@ void MainWindow::_start_image_conversion(const QString& output_folder) {
 
     btn_convert->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The picture is decoded and written on the job's thread; the window repaints meanwhile.
+    _image_job.start(image_converter, *input_file, output_path, target, this,
+                     [this, output_path](const ImageConversionJob::Outcome& outcome) {
+                         _on_image_conversion_done(output_path, outcome);
+                     });
+}
+
+void MainWindow::_on_image_conversion_done(const QString& output_path,
+                                           const ImageConversionJob::Outcome& outcome) {
+    using Kind = ImageConversionJob::Outcome::Kind;
     // A failure's box is shown under the wait cursor; success restores it before its box.
-    bool converted = false;
-    try {
-        image_converter.convert(*input_file, output_path, target);
-        converted = true;
-    } catch (const UnsupportedConversionError& error) {
+    if (outcome.kind == Kind::Unsupported) {
         dialogs->warning(this, tr(QStringLiteral("error")),
                          tr(QStringLiteral("unsupported_image_conversion")));
-        _log_error(QStringLiteral("Unsupported image conversion: ") + error.message());
-    } catch (const std::exception& error) {
-        // ImageIoError, and anything unforeseen, which the user sees the same way.
-        const QString description = QString::fromUtf8(error.what());
+        _log_error(QStringLiteral("Unsupported image conversion: ") + outcome.description);
+    } else if (outcome.kind == Kind::Failed) {
         dialogs->critical(this, tr(QStringLiteral("error")),
                           tr(QStringLiteral("image_conversion_failed"))
-                              .replace(QStringLiteral("{message}"), description));
-        _log_error(QStringLiteral("Image conversion error: ") + description);
+                              .replace(QStringLiteral("{message}"), outcome.description));
+        _log_error(QStringLiteral("Image conversion error: ") + outcome.description);
     }
     QApplication::restoreOverrideCursor();
     _update_convert_button_state();
-    if (converted)
+    if (outcome.kind == Kind::Written)
         dialogs->information(this, tr(QStringLiteral("success")),
                              tr(QStringLiteral("image_conversion_complete"))
                                  .replace(QStringLiteral("{path}"), output_path));
+    if (std::exchange(_close_after_image_conversion, false))
+        close();
 }
 
 void MainWindow::_stop_conversion() {
@@ -223,6 +231,13 @@ void MainWindow::_reset_ui() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_image_job.is_running()) {
+        // The conversion cannot be interrupted halfway through a file: the window stays, and
+        // goes on repainting, until the picture is written and its outcome shown.
+        _close_after_image_conversion = true;
+        event->ignore();
+        return;
+    }
     if (converter.is_converting()) {
         if (!dialogs->question(this, tr(QStringLiteral("stop")),
                                tr(QStringLiteral("cancel_confirmation")))) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QtEndian>
 
@@ -122,4 +123,12 @@ int count_child_processes_named(const QString& name) {
             stat.mid(stat.lastIndexOf(u')') + 2).split(u' ', Qt::SkipEmptyParts);
         return fields.size() > 1 && fields[0] != QLatin1String("Z") && fields[1] == own_pid;
     });
+}
+
+QString write_plain_picture(const QString& dir, const QString& name, const char* format,
+                            const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = QDir(dir).filePath(name);
+    return image.save(path, format) ? path : QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -39,3 +40,8 @@ int count_processes_named(const QString& name);
 // The same among the children of this test process only, so that tests running beside it do
 // not count.
 int count_child_processes_named(const QString& name);
+
+// A plain picture of `size` written as `format` (a Qt format name) at dir/name; its path, or an
+// empty path when Qt cannot write it.
+QString write_plain_picture(const QString& dir, const QString& name, const char* format,
+                            const QSize& size = QSize(40, 30));
