@@ -14,3 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config: the sysroot's .pc files and those of the prefixes (CMake adds the latter), never
+# the host's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${VTQ_MINGW_TRIPLET}/lib/pkgconfig)

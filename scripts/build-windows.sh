@@ -147,13 +147,13 @@ qtbase_options=(
     -no-feature-wizard -no-feature-keysequenceedit -no-feature-syntaxhighlighter
     -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
 )
-# WebP and the ICO reader come from here and qtbase; no TIFF, TGA, WBMP, ICNS, MNG or JPEG 2000.
-qtimageformats_options=(-qt-webp -no-tiff -no-jasper -no-mng -no-feature-tga -no-feature-wbmp
-    -no-feature-icns)
+# WebP from qtimageformats (JPEG and ICO come with qtbase); no TIFF, MNG or JPEG 2000.
+qtimageformats_options=(-qt-webp -no-tiff -no-jasper -no-mng)
 qtsvg_options=()
+# Qt's prefix is keyed by qtbase's options; each module in it by its own stamp, so that a changed
+# module option rebuilds that module alone.
 qt_prefix() {
-    cache_dir qt "$QT_VERSION" "${qtbase_options[@]}" "${qtimageformats_options[@]}" \
-        "${qtsvg_options[@]}"
+    cache_dir qt "$QT_VERSION" "${qtbase_options[@]}"
 }
 
 build_qtbase() {
@@ -189,20 +189,33 @@ build_qt_module() {
     rm -rf "$work"
 }
 
+# qt_module PREFIX NAME SOURCE_FUNCTION OPTION...: the module, unless built with these options.
+qt_module() {
+    local prefix=$1 name=$2 source=$3
+    shift 3
+    local stamp
+    stamp=$prefix/.complete-$name-$(cache_key "$QT_VERSION" "$@")
+    [[ -f "$stamp" ]] && return
+    rm -f "$prefix/.complete-$name-"*
+    build_qt_module "$name" "$("$source")" "$prefix" "$@"
+    touch "$stamp"
+}
+
+qtimageformats_source() { debian_source qt6-imageformats; }
+
 build_qt() {
     local prefix
     prefix=$(qt_prefix)
     if is_built "$prefix"; then
-        log "Qt for Windows: $prefix (cached)"
-        return
+        log "qtbase for Windows: $prefix (cached)"
+    else
+        log "Building Qt $QT_VERSION for Windows into $prefix"
+        rm -rf "$prefix"
+        build_qtbase "$prefix"
+        mark_built "$prefix"
     fi
-    log "Building Qt $QT_VERSION for Windows into $prefix"
-    rm -rf "$prefix"
-    build_qtbase "$prefix"
-    build_qt_module qtimageformats "$(debian_source qt6-imageformats)" "$prefix" \
-        "${qtimageformats_options[@]}"
-    build_qt_module qtsvg "$(qtsvg_source)" "$prefix" "${qtsvg_options[@]}"
-    mark_built "$prefix"
+    qt_module "$prefix" qtimageformats qtimageformats_source "${qtimageformats_options[@]}"
+    qt_module "$prefix" qtsvg qtsvg_source "${qtsvg_options[@]}"
 }
 
 # nlohmann/json is header-only: the host package's headers and CMake files, in a prefix of
@@ -336,7 +349,12 @@ build_opus() {
     configure_autotools "$1" --disable-stack-protector --disable-doc --disable-extra-programs \
         CFLAGS="-O2 -D_FORTIFY_SOURCE=0"
 }
-build_libexif() { configure_autotools "$1" --disable-docs --disable-nls; }
+# libexif: the EXIF orientation of PNG and WebP pictures. Debian's patches touch its build
+# files, hence autoreconf.
+build_libexif() {
+    autoreconf --force --install
+    configure_autotools "$1" --disable-docs --disable-nls
+}
 build_lame() { configure_autotools "$1" --disable-frontend --disable-gtktest; }
 build_zimg() {
     ./autogen.sh
@@ -485,8 +503,7 @@ build_program() {
     build_part libexif
     exif=$(part_dir libexif)
     log "Building the program in $build"
-    PKG_CONFIG_LIBDIR=$exif/lib/pkgconfig timed "program configure" \
-        cmake -S "$root" -B "$build" -G Ninja \
+    timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_PREFIX_PATH="$qt;$json;$exif" -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, testing and running need, only those missing, and
 # the French locale the tests use. Needs only bash and apt: a fresh machine may lack even make.
 # Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package] [--windows]
-# --windows also adds a deb-src entry for the machine's Debian archive, for `apt-get source`.
+# --windows: what the Windows build needs, and a deb-src entry for the machine's Debian archive
+# (for `apt-get source`).
 set -euo pipefail
 
 packages=(
@@ -23,15 +24,15 @@ for arg in "$@"; do
     --bench) packages+=(hyperfine xdotool x11-utils libvips-tools) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
-    # The Windows build: the cross compiler, Qt's sources and host tools, Wine for the tests and
-    # screenshots, NSIS for the installer.
+    # The cross compiler, Qt's sources (dpkg-source) and host tools, autotools for libexif,
+    # Wine for the tests and the screenshots, NSIS for the installer.
     --windows)
         packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
-            ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools qt6-translations-l10n
-            x11-utils imagemagick)
-        # ffmpeg for Windows and its libraries, from Debian's sources (zimg ships no configure).
-        packages+=(nasm autoconf automake libtool libz-mingw-w64-dev)
-        packages+=(xdotool) # the conversion screenshots drive the window
+            ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools autoconf automake libtool
+            autopoint x11-utils)
+        # ffmpeg for Windows and its libraries from Debian's sources; the conversion screenshots
+        # drive the window.
+        packages+=(nasm libz-mingw-w64-dev xdotool)
         windows=1
         ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
@@ -49,25 +50,28 @@ fi
 steps=()
 needs=() # what the steps set up, for the messages
 # `apt-get source` needs a deb-src line for the same archive as the binary packages: the
-# machine's Debian entries again, as deb-src.
+# Debian entries copied with their type changed.
+deb_src=/etc/apt/sources.list.d/vantorq-deb-src.sources
 if [[ $windows -eq 1 ]] &&
     ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
         /etc/apt/sources.list /etc/apt/sources.list.d/; then
     if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-        steps+=("sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/vantorq-deb-src.sources")
+        steps+=("sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > $deb_src")
     else
-        steps+=("sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/vantorq-deb-src.list")
+        steps+=("sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list > ${deb_src%.sources}.list")
     fi
-    steps+=("apt-get update")
-    needs+=("a deb-src entry")
+    needs+=("a deb-src entry for apt-get source")
 fi
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+if [[ ${#missing[@]} -gt 0 || ${#steps[@]} -gt 0 ]]; then
+    steps+=("apt-get update")
+fi
 if [[ ${#missing[@]} -gt 0 ]]; then
-    steps+=("apt-get update"
+    steps+=(
         "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
     needs+=("the missing packages")
 fi
@@ -80,8 +84,8 @@ fi
 [[ ${#steps[@]} -gt 0 ]] || exit 0
 
 what=${needs[0]}
-for ((i = 1; i < ${#needs[@]}; i++)); do
-    if ((i == ${#needs[@]} - 1)); then what+=" and ${needs[i]}"; else what+=", ${needs[i]}"; fi
+for need in "${needs[@]:1}"; do
+    what+=" and $need"
 done
 # The steps from index $1 on, for root to type, then exits.
 show_steps_and_exit() {
