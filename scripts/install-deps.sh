@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, only those missing, and
 # the French locale the tests use. Needs only bash and apt: a fresh machine may lack even make.
-# Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package]
+# Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package] [--windows]
+# --windows: what the Windows build needs, and a deb-src entry for the machine's Debian archive
+# (for `apt-get source`).
 set -euo pipefail
 
 packages=(
@@ -16,11 +18,20 @@ packages=(
     # them every configure prints a harmless "Could NOT find XKB".
     libxkbcommon-dev
 )
+windows=0
 for arg in "$@"; do
     case "$arg" in
     --bench) packages+=(hyperfine xdotool x11-utils libvips-tools) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
+    # The cross compiler, Qt's sources (dpkg-source) and host tools, autotools for libexif,
+    # Wine for the tests and the screenshots, NSIS for the installer.
+    --windows)
+        packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+            ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools autoconf automake libtool
+            autopoint x11-utils)
+        windows=1
+        ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
@@ -35,13 +46,29 @@ fi
 # stand, or shown as they stand when there is no sudo.
 steps=()
 needs=() # what the steps set up, for the messages
+# `apt-get source` needs a deb-src line for the same archive as the binary packages: the
+# Debian entries copied with their type changed.
+deb_src=/etc/apt/sources.list.d/vantorq-deb-src.sources
+if [[ $windows -eq 1 ]] &&
+    ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
+        /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+        steps+=("sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > $deb_src")
+    else
+        steps+=("sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list > ${deb_src%.sources}.list")
+    fi
+    needs+=("a deb-src entry for apt-get source")
+fi
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+if [[ ${#missing[@]} -gt 0 || ${#steps[@]} -gt 0 ]]; then
+    steps+=("apt-get update")
+fi
 if [[ ${#missing[@]} -gt 0 ]]; then
-    steps+=("apt-get update"
+    steps+=(
         "DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
     needs+=("the missing packages")
 fi
@@ -54,7 +81,9 @@ fi
 [[ ${#steps[@]} -gt 0 ]] || exit 0
 
 what=${needs[0]}
-[[ ${#needs[@]} -eq 1 ]] || what+=" and ${needs[1]}"
+for need in "${needs[@]:1}"; do
+    what+=" and $need"
+done
 # The steps from index $1 on, for root to type, then exits.
 show_steps_and_exit() {
     printf '  %s\n' "${steps[@]:$1}"
