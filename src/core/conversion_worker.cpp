@@ -1,6 +1,5 @@
 #include "core/conversion_worker.h"
 
-#include "core/platform/process_platform.h"
 #include "core/process_runner.h"
 
 #include <QProcess>
@@ -80,9 +79,8 @@ ConversionWorker::~ConversionWorker() {
 }
 
 void ConversionWorker::stop() {
-    std::lock_guard lock(_child_mutex);
     should_stop = true;
-    platform::terminate_child(_child_pid);
+    _terminate_child();
 }
 
 QStringList ConversionWorker::_build_ffmpeg_command() const {
@@ -249,10 +247,7 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
         process.kill();
         process.waitForFinished(-1);
     }
-    {
-        std::lock_guard lock(_child_mutex);
-        _child_pid = 0;
-    }
+    _release_child();
 
     if (should_stop)
         return Outcome::Cancelled;
@@ -271,23 +266,30 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
 }
 
 bool ConversionWorker::_start_child(QProcess& process) {
-    std::lock_guard lock(_child_mutex);
     if (should_stop)
         return false; // stopped before it began: the output file is left untouched
     QStringList command = _build_ffmpeg_command();
     const QString program = command.takeFirst();
     ProcessOptions options;
     options.merge_channels = true;
-    options.hide_console = true;
-    if (!start_process(process, program, command, options))
+    platform::ChildHandle child;
+    if (!start_process(process, program, command, options, child))
         return false;
-    _child_pid = process.processId();
+    std::lock_guard lock(_child_mutex);
+    _child = std::move(child);
     return true;
 }
 
 void ConversionWorker::_terminate_child() {
     std::lock_guard lock(_child_mutex);
-    platform::terminate_child(_child_pid);
+    _child.terminate();
+}
+
+// Once QProcess has reaped the child its pid may be anyone's; the handle never is, and closing
+// it under the lock keeps stop() from using it while it goes.
+void ConversionWorker::_release_child() {
+    std::lock_guard lock(_child_mutex);
+    _child = {};
 }
 
 void ConversionWorker::_handle_line(const QString& line, double total_duration) {
