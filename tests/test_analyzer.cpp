@@ -116,6 +116,7 @@ private slots:
             << "raw.h264" << video_320x240 + x264 << "h264" << video << "none" << false << false;
     }
     void probes_real_files() {
+        VTQ_REQUIRE_FFMPEG();
         QFETCH(QString, name);
         QFETCH(QStringList, arguments);
         QFETCH(QString, format);
@@ -145,6 +146,7 @@ private slots:
     }
 
     void skips_a_leading_subtitle_stream() {
+        VTQ_REQUIRE_FFMPEG();
         QTemporaryDir dir;
         QFile subtitles(dir.filePath("captions.srt"));
         QVERIFY(subtitles.open(QIODevice::WriteOnly));
@@ -170,6 +172,7 @@ private slots:
         QTest::newRow("protocol prefix") << "concat:a|b.mp4";
     }
     void probes_names_that_look_like_options_or_protocols() {
+        VTQ_REQUIRE_FFMPEG();
         QFETCH(QString, name);
         QTemporaryDir dir;
         ClipSpec spec;
@@ -186,8 +189,7 @@ private slots:
         QTemporaryDir dir;
         const QString arguments_file = dir.filePath("arguments");
         const QString program = write_fake_program(
-            dir.path(), "ffprobe",
-            QStringLiteral("printf '%s\\n' \"$@\" > '%1'; echo '{}'").arg(arguments_file));
+            dir.path(), "ffprobe", QStringLiteral("args %1\nout {}\\n").arg(arguments_file));
         const QString clip = dir.filePath("clip.mp4");
         QFile(clip).open(QIODevice::WriteOnly);
 
@@ -211,20 +213,20 @@ private slots:
             << "Échec de l'analyse FFprobe (1): Code de retour non nul de ffprobe.\n"
             << true;
         QTest::newRow("status 1, blanks only")
-            << "printf ' \\n\\t' >&2; exit 1"
+            << "err  \\n\\t\nexit 1"
             << "Échec de l'analyse FFprobe (1): Code de retour non nul de ffprobe.\n"
             << true;
         QTest::newRow("status 2 with a reason")
-            << "printf '  clip.mp4: Invalid data\\n' >&2; exit 2"
+            << "err   clip.mp4: Invalid data\\n\nexit 2"
             << "Échec de l'analyse FFprobe (2): clip.mp4: Invalid data\n"
             << true;
-        QTest::newRow("not JSON") << "echo hello"
+        QTest::newRow("not JSON") << "out hello\\n"
                                   << "Erreur analyse vidéo: " << false;
-        QTest::newRow("duration N/A") << "echo '{\"format\": {\"duration\": \"N/A\"}}'"
+        QTest::newRow("duration N/A") << "out {\"format\": {\"duration\": \"N/A\"}}"
                                       << "Erreur analyse vidéo: " << false;
-        QTest::newRow("infinite bitrate") << "echo '{\"format\": {\"bit_rate\": \"inf\"}}'"
+        QTest::newRow("infinite bitrate") << "out {\"format\": {\"bit_rate\": \"inf\"}}"
                                           << "Erreur analyse vidéo: " << false;
-        QTest::newRow("crashed") << "kill -SEGV $$"
+        QTest::newRow("crashed") << "crash"
                                  << "Erreur analyse vidéo: " << false;
         QTest::newRow("no program") << ""
                                     << "Erreur analyse vidéo: " << false;
@@ -251,6 +253,7 @@ private slots:
     }
 
     void real_ffprobe_rejects_a_file_that_is_not_media() {
+        VTQ_REQUIRE_FFMPEG();
         QTemporaryDir dir;
         const QString path = dir.filePath("notes.mp4");
         QFile file(path);
@@ -267,7 +270,7 @@ private slots:
         QTemporaryDir dir;
         const QString marker = dir.filePath("started");
         const QString program =
-            write_fake_program(dir.path(), "ffprobe", "touch '" + marker + "'; echo '{}'");
+            write_fake_program(dir.path(), "ffprobe", "touch " + marker + "\nout {}\\n");
         const QString missing = dir.filePath("gone.mp4");
         const auto [info, output] = probe_printing(program, missing);
         QVERIFY(!info);
@@ -491,6 +494,7 @@ private slots:
 
     // Qt applies the user's locale to the C library; nothing here may read or write "1,5".
     void ignores_a_french_locale() {
+        VTQ_REQUIRE_FFMPEG();
         const QByteArray previous = std::setlocale(LC_ALL, nullptr);
         if (!std::setlocale(LC_ALL, "fr_FR.UTF-8"))
             QSKIP("the fr_FR.UTF-8 locale is not installed (scripts/install-deps.sh adds it)");

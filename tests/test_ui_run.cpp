@@ -82,6 +82,8 @@ private slots:
         QFETCH(QString, warning);
         (*window)->_set_mode(mode);
         (*window)->label_output_folder->setText(with_input ? QString() : output_folder());
+        if (with_input && mode == QLatin1String("video"))
+            VTQ_REQUIRE_FFMPEG();
         if (with_input) {
             const QString input =
                 mode == QLatin1String("image")

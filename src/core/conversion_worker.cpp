@@ -255,10 +255,12 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
         failure = process.errorString();
         return Outcome::Failed;
     }
-    // A child ended by a signal reports minus the signal's number (-11 for a crash), so that it
-    // never reads as an ordinary exit status, nor as success.
+    // A crashed child never reads as an ordinary exit status, nor as success: a signal reports
+    // minus its number (-11 for a segmentation fault), a Windows crash its status, which is
+    // already negative (-1073741819 for an access violation).
     const bool crashed = process.exitStatus() == QProcess::CrashExit;
-    const int status = crashed ? -process.exitCode() : process.exitCode();
+    const int code = process.exitCode();
+    const int status = crashed && code > 0 ? -code : code;
     if (!crashed && status == 0)
         return Outcome::Finished;
     failure = QStringLiteral("FFmpeg a retourné le code %1.").arg(status);
