@@ -1,6 +1,7 @@
 #include "core/conversion_worker.h"
 #include "core/process_runner.h"
 #include "test_media.h"
+#include "worker_reports.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,50 +16,6 @@
 Q_DECLARE_METATYPE(ConversionParams)
 
 namespace {
-
-// What one run reported, gathered on the test's thread through queued connections, as the
-// window receives them.
-struct Reports {
-    QList<ProgressReport> progress;
-    QStringList errors;
-    std::optional<std::pair<bool, QString>> completion;
-    int signals_after_completion = 0;
-};
-
-void record(ConversionWorker& worker, QObject& receiver, Reports& reports) {
-    QObject::connect(
-        &worker, &ConversionWorker::progress_update, &receiver,
-        [&reports](int percent, const QString& remaining, const QString& speed) {
-            reports.signals_after_completion += reports.completion.has_value();
-            reports.progress.append({percent, remaining, speed});
-        },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &worker, &ConversionWorker::error_occurred, &receiver,
-        [&reports](const QString& message) {
-            reports.signals_after_completion += reports.completion.has_value();
-            reports.errors.append(message);
-        },
-        Qt::QueuedConnection);
-    QObject::connect(
-        &worker, &ConversionWorker::conversion_complete, &receiver,
-        [&reports](bool success, const QString& message) {
-            reports.signals_after_completion += reports.completion.has_value();
-            reports.completion = {success, message};
-        },
-        Qt::QueuedConnection);
-}
-
-// Runs a worker to its end and returns what it reported.
-Reports run_to_end(ConversionWorker& worker) {
-    QObject receiver;
-    Reports reports;
-    record(worker, receiver, reports);
-    worker.start();
-    worker.wait();
-    QCoreApplication::processEvents();
-    return reports;
-}
 
 ConversionParams software_params(double duration = 0) {
     ConversionParams params;

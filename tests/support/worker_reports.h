@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/conversion_worker.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// What one run reported, gathered on the test's thread through queued connections, as the
+// window receives them.
+struct Reports {
+    QList<ProgressReport> progress;
+    QStringList errors;
+    std::optional<std::pair<bool, QString>> completion;
+    int signals_after_completion = 0;
+};
+
+// Gathers the reports of `worker` into `reports`, delivered to `receiver`'s thread.
+void record(ConversionWorker& worker, QObject& receiver, Reports& reports);
+
+// Runs a worker to its end and returns what it reported.
+Reports run_to_end(ConversionWorker& worker);
