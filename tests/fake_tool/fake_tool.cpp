@@ -30,6 +30,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <csignal>
@@ -242,6 +244,11 @@ void run_command(const std::string& command, const std::string& rest, const Word
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The bytes that the behaviour names, line ends included, not a CR before every LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const Words args = arguments(argc, argv);
     fs::path script = own_path();
     script.replace_extension(".fake");
