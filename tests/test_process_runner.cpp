@@ -1,5 +1,6 @@
 #include "core/platform/process_platform.h"
 #include "core/process_runner.h"
+#include "no_pidfd.h"
 #include "test_media.h"
 
 #include <QCoreApplication>
@@ -7,37 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_LINUX
-#include <cerrno>
-#include <cstddef>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Set when this test runs again as its own child on a kernel made to lack pidfd_open.
 const char* const NO_PIDFD_VARIABLE = "VTQ_TEST_WITHOUT_PIDFD";
-
-#ifdef Q_OS_LINUX
-// From here on pidfd_open fails with ENOSYS, as on a kernel before 5.3, in this process and its
-// children.
-bool refuse_pidfd_open() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
-           syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
-}
-#endif
 
 // A child that says it runs, then waits far longer than any test.
 QString write_sleeper(const QString& dir, const QString& name) {
@@ -56,11 +30,8 @@ class TestProcessRunner : public QObject {
 
 private slots:
     void initTestCase() {
-        if (qEnvironmentVariableIsSet(NO_PIDFD_VARIABLE)) {
-#ifdef Q_OS_LINUX
+        if (qEnvironmentVariableIsSet(NO_PIDFD_VARIABLE))
             QVERIFY2(refuse_pidfd_open(), "could not take pidfd_open away");
-#endif
-        }
     }
 
     void splits_every_line_end_data() {
