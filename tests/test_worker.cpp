@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -336,24 +335,15 @@ private slots:
         QObject receiver;
         Reports reports;
         record(worker, receiver, reports);
-        std::atomic<bool> stop_returned{false};
-        std::atomic<int> reports_after_stop{0};
-        std::atomic<int> reports_before_stop{0};
-        connect(
-            &worker, &ConversionWorker::progress_update, &worker,
-            [&](int, const QString&, const QString&) {
-                ++(stop_returned ? reports_after_stop : reports_before_stop);
-            },
-            Qt::DirectConnection);
+        ReportsAroundStop around_stop(worker);
         worker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(reports_before_stop > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(around_stop.before() > 0, 10000);
         QVERIFY(worker.isRunning());
-        worker.stop();
-        stop_returned = true;
+        around_stop.stop();
         QTRY_COMPARE_WITH_TIMEOUT(own_ffmpeg_children(), 0, 1000);
         QVERIFY(worker.wait(5000));
         QCoreApplication::processEvents();
-        QCOMPARE(reports_after_stop.load(), 0);
+        QCOMPARE(around_stop.after(), 0);
         QVERIFY(reports.completion);
         QCOMPARE(*reports.completion, std::make_pair(false, QString("Conversion annulée")));
         QVERIFY(reports.errors.isEmpty());

@@ -8,8 +8,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
-
 // Stopping a conversion from the interface thread while the worker's thread starts, runs or has
 // ended its ffmpeg, with a fake ffmpeg so that every moment can be reached on every system.
 
@@ -53,25 +51,16 @@ private slots:
         QObject receiver;
         Reports reports;
         record(worker, receiver, reports);
-        std::atomic<bool> stop_returned{false};
-        std::atomic<int> reports_after_stop{0};
-        std::atomic<int> reports_before_stop{0};
-        connect(
-            &worker, &ConversionWorker::progress_update, &worker,
-            [&](int, const QString&, const QString&) {
-                ++(stop_returned ? reports_after_stop : reports_before_stop);
-            },
-            Qt::DirectConnection);
+        ReportsAroundStop around_stop(worker);
         worker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(reports_before_stop > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(around_stop.before() > 0, 10000);
         const qint64 child = read_pid(pid_file);
         QVERIFY(is_process_running(child));
-        worker.stop();
-        stop_returned = true;
+        around_stop.stop();
         QVERIFY(worker.wait(SOONER_THAN_THE_GRACE_KILL_MS));
         QCoreApplication::processEvents();
         QVERIFY(!is_process_running(child));
-        QCOMPARE(reports_after_stop.load(), 0);
+        QCOMPARE(around_stop.after(), 0);
         QCOMPARE(*reports.completion, std::make_pair(false, CANCELLED));
         QVERIFY(reports.errors.isEmpty());
         QCOMPARE(reports.signals_after_completion, 0);

@@ -35,3 +35,15 @@ Reports run_to_end(ConversionWorker& worker) {
     QCoreApplication::processEvents();
     return reports;
 }
+
+ReportsAroundStop::ReportsAroundStop(ConversionWorker& worker) : worker_(worker) {
+    QObject::connect(
+        &worker, &ConversionWorker::progress_update, &worker,
+        [this](int, const QString&, const QString&) { ++(stop_returned_ ? after_ : before_); },
+        Qt::DirectConnection);
+}
+
+void ReportsAroundStop::stop() {
+    worker_.stop();
+    stop_returned_ = true;
+}

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -24,3 +25,19 @@ void record(ConversionWorker& worker, QObject& receiver, Reports& reports);
 
 // Runs a worker to its end and returns what it reported.
 Reports run_to_end(ConversionWorker& worker);
+
+// Counts the progress reports of `worker` as its own thread emits them, before and after a stop()
+// made through stop() here has returned.
+class ReportsAroundStop {
+public:
+    explicit ReportsAroundStop(ConversionWorker& worker);
+    void stop();
+    int before() const { return before_; }
+    int after() const { return after_; }
+
+private:
+    ConversionWorker& worker_;
+    std::atomic<bool> stop_returned_{false};
+    std::atomic<int> before_{0};
+    std::atomic<int> after_{0};
+};
