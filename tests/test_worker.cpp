@@ -332,23 +332,20 @@ private slots:
         params.preset = QStringLiteral("medium");
         params.threads = 1;
         ConversionWorker worker(long_clip, dir.filePath("stopped.mkv"), params);
-        QObject receiver;
-        Reports reports;
-        record(worker, receiver, reports);
-        ReportsAroundStop around_stop(worker);
+        WatchedRun run(worker);
         worker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(around_stop.before() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.reports_before_stop() > 0, 10000);
         QVERIFY(worker.isRunning());
-        around_stop.stop();
+        run.stop();
         QTRY_COMPARE_WITH_TIMEOUT(own_ffmpeg_children(), 0, 1000);
         QVERIFY(worker.wait(5000));
         QCoreApplication::processEvents();
-        QCOMPARE(around_stop.after(), 0);
-        QVERIFY(reports.completion);
-        QCOMPARE(*reports.completion, std::make_pair(false, QString("Conversion annulée")));
-        QVERIFY(reports.errors.isEmpty());
-        QCOMPARE(reports.signals_after_completion, 0);
-        for (const ProgressReport& report : reports.progress)
+        QCOMPARE(run.reports_after_stop(), 0);
+        QVERIFY(run.reports.completion);
+        QCOMPARE(*run.reports.completion, std::make_pair(false, QString("Conversion annulée")));
+        QVERIFY(run.reports.errors.isEmpty());
+        QCOMPARE(run.reports.signals_after_completion, 0);
+        for (const ProgressReport& report : run.reports.progress)
             QVERIFY(report.percent < 100);
     }
 

@@ -48,22 +48,19 @@ private slots:
         params.duration = 10.0;
         ConversionWorker worker(dir.filePath("in.mp4"), dir.filePath("out.mp4"), params,
                                 endless_ffmpeg(QStringLiteral("running"), pid_file));
-        QObject receiver;
-        Reports reports;
-        record(worker, receiver, reports);
-        ReportsAroundStop around_stop(worker);
+        WatchedRun run(worker);
         worker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(around_stop.before() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.reports_before_stop() > 0, 10000);
         const qint64 child = read_pid(pid_file);
         QVERIFY(is_process_running(child));
-        around_stop.stop();
+        run.stop();
         QVERIFY(worker.wait(SOONER_THAN_THE_GRACE_KILL_MS));
         QCoreApplication::processEvents();
         QVERIFY(!is_process_running(child));
-        QCOMPARE(around_stop.after(), 0);
-        QCOMPARE(*reports.completion, std::make_pair(false, CANCELLED));
-        QVERIFY(reports.errors.isEmpty());
-        QCOMPARE(reports.signals_after_completion, 0);
+        QCOMPARE(run.reports_after_stop(), 0);
+        QCOMPARE(*run.reports.completion, std::make_pair(false, CANCELLED));
+        QVERIFY(run.reports.errors.isEmpty());
+        QCOMPARE(run.reports.signals_after_completion, 0);
     }
 
     // Whether the stop comes before the child exists, while it is being started or once it
@@ -83,16 +80,14 @@ private slots:
         const QString ffmpeg = endless_ffmpeg(QStringLiteral("starting"), pid_file);
         for (int round = 0; round < 5; ++round) {
             ConversionWorker worker(dir.filePath("in.mp4"), dir.filePath("out.mp4"), {}, ffmpeg);
-            QObject receiver;
-            Reports reports;
-            record(worker, receiver, reports);
+            WatchedRun run(worker);
             worker.start();
             QThread::usleep(static_cast<unsigned long>(delay_us));
-            worker.stop();
+            run.stop();
             QVERIFY2(worker.wait(SOONER_THAN_THE_GRACE_KILL_MS), "the stop missed the child");
             QCoreApplication::processEvents();
-            QCOMPARE(*reports.completion, std::make_pair(false, CANCELLED));
-            QVERIFY(reports.errors.isEmpty());
+            QCOMPARE(*run.reports.completion, std::make_pair(false, CANCELLED));
+            QVERIFY(run.reports.errors.isEmpty());
             const qint64 child = read_pid(pid_file); // 0: stopped before it started
             QVERIFY(child == 0 || !is_process_running(child));
             QFile::remove(pid_file);
@@ -106,17 +101,15 @@ private slots:
         ConversionWorker worker(
             dir.filePath("in.mp4"), dir.filePath("out.mp4"), {},
             endless_ffmpeg(QStringLiteral("stubborn"), pid_file, QStringLiteral("ignore-term\n")));
-        QObject receiver;
-        Reports reports;
-        record(worker, receiver, reports);
+        WatchedRun run(worker);
         worker.start();
         QTRY_VERIFY_WITH_TIMEOUT(read_pid(pid_file) > 0, 10000);
-        worker.stop();
+        run.stop();
         QVERIFY(worker.wait(30000));
         QCoreApplication::processEvents();
         QVERIFY(!is_process_running(read_pid(pid_file)));
-        QCOMPARE(*reports.completion, std::make_pair(false, CANCELLED));
-        QVERIFY(reports.errors.isEmpty());
+        QCOMPARE(*run.reports.completion, std::make_pair(false, CANCELLED));
+        QVERIFY(run.reports.errors.isEmpty());
     }
 
     // Once the child has been reaped its pid may be anyone's: a stop then reaches nobody.

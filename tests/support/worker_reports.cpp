@@ -36,14 +36,15 @@ Reports run_to_end(ConversionWorker& worker) {
     return reports;
 }
 
-ReportsAroundStop::ReportsAroundStop(ConversionWorker& worker) : worker_(worker) {
+WatchedRun::WatchedRun(ConversionWorker& worker) : worker_(worker) {
+    record(worker, receiver_, reports);
     QObject::connect(
         &worker, &ConversionWorker::progress_update, &worker,
         [this](int, const QString&, const QString&) { ++(stop_returned_ ? after_ : before_); },
         Qt::DirectConnection);
 }
 
-void ReportsAroundStop::stop() {
+void WatchedRun::stop() {
     worker_.stop();
     stop_returned_ = true;
 }

@@ -26,16 +26,20 @@ void record(ConversionWorker& worker, QObject& receiver, Reports& reports);
 // Runs a worker to its end and returns what it reported.
 Reports run_to_end(ConversionWorker& worker);
 
-// Counts the progress reports of `worker` as its own thread emits them, before and after a stop()
+// One run watched from the test's thread: its reports gathered as `record` does, and its
+// progress reports counted as the worker's own thread emits them, before and after a stop()
 // made through stop() here has returned.
-class ReportsAroundStop {
+class WatchedRun {
 public:
-    explicit ReportsAroundStop(ConversionWorker& worker);
+    explicit WatchedRun(ConversionWorker& worker);
     void stop();
-    int before() const { return before_; }
-    int after() const { return after_; }
+    int reports_before_stop() const { return before_; }
+    int reports_after_stop() const { return after_; }
+
+    Reports reports;
 
 private:
+    QObject receiver_; // after `reports`, so that its connections go first
     ConversionWorker& worker_;
     std::atomic<bool> stop_returned_{false};
     std::atomic<int> before_{0};
