@@ -1,4 +1,5 @@
 #include "core/conversion_worker.h"
+#include "core/process_runner.h"
 #include "test_media.h"
 #include "worker_reports.h"
 
@@ -42,6 +43,16 @@ class TestWorkerStop : public QObject {
     }
 
 private slots:
+    // ThreadSanitizer loses the order between a worker's thread and this one (and reports races
+    // on the worker's members after wait()) when the first child of this process is started on
+    // the worker's thread; Qt sets something up at that first start that it cannot follow. One
+    // child started here first leaves it reporting real races only.
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        QVERIFY(run_process(write_fake_program(dir.path(), QStringLiteral("first"), {}), {}, {})
+                    .succeeded());
+    }
+
     void stop_while_running_cancels_and_ends_the_child() {
         const QString pid_file = dir.filePath(QStringLiteral("running.pid"));
         ConversionParams params;
