@@ -3,7 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format clean package
+.PHONY: deps configure build run test bench format clean package windows
 
 deps:
 	scripts/install-deps.sh
@@ -29,6 +29,12 @@ bench:
 package: build
 	scripts/install-deps.sh --package
 	cd $(BUILD) && cpack -G DEB
+
+# The Windows build, on this Linux machine: Qt for Windows (cached), the program, its tests
+# under Wine, build-windows/vantorq-video-converter/ and the installer beside it.
+windows:
+	scripts/install-deps.sh --windows
+	JOBS=$(JOBS) scripts/build-windows.sh
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

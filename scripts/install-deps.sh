@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, only those missing.
-# Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package]
+# Usage: scripts/install-deps.sh [--bench] [--fuzz] [--package] [--windows]
+# --windows also adds a deb-src entry for the machine's Debian archive, for `apt-get source`.
 set -euo pipefail
 
 packages=(
@@ -11,11 +12,20 @@ packages=(
     locales
     xvfb xauth
 )
+windows=0
 for arg in "$@"; do
     case "$arg" in
     --bench) packages+=(hyperfine xdotool x11-utils) ;; # also for the screenshots
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(desktop-file-utils appstream dpkg-dev file) ;;
+    # The Windows build: the cross compiler, Qt's sources and host tools, Wine for the tests and
+    # screenshots, NSIS for the installer.
+    --windows)
+        packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
+            ninja-build dpkg-dev xz-utils perl qt6-base-dev-tools qt6-translations-l10n
+            x11-utils imagemagick)
+        windows=1
+        ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
@@ -34,6 +44,37 @@ else
     sudo=(false)
 fi
 
+# `apt-get source` needs a deb-src line for the same archive as the binary packages.
+has_deb_src() {
+    grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
+        /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+add_deb_src() {
+    local list=/etc/apt/sources.list.d/vantorq-deb-src.sources
+    local entries=""
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+        entries=$(sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources)
+    elif [[ -f /etc/apt/sources.list ]]; then
+        list=/etc/apt/sources.list.d/vantorq-deb-src.list
+        entries=$(sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list)
+    fi
+    if [[ -z "$entries" ]]; then
+        echo "No Debian apt source found to mirror as deb-src; add one by hand for apt-get source."
+        exit 1
+    fi
+    if [[ "${sudo[*]}" == false ]]; then
+        echo "No sudo to add a deb-src entry. As root, write this to $list:"
+        echo "$entries"
+        exit 1
+    fi
+    echo "Adding deb-src entries in $list"
+    printf '%s\n' "$entries" | "${sudo[@]}" tee "$list" >/dev/null
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update
+}
+if [[ $windows -eq 1 ]] && ! has_deb_src; then
+    add_deb_src
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -46,10 +87,10 @@ if [[ ${#missing[@]} -gt 0 ]]; then
         exit 1
     fi
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update
     # Through env: sudo drops the caller's environment.
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends "${missing[@]}"
+        apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The tests check that number parsing and formatting ignore a French system locale.

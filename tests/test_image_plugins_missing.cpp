@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -47,7 +48,8 @@ private slots:
             ImageConverter().convert(dir.filePath(input), dir.filePath("out"), target);
             QFAIL("converted without the plugin");
         } catch (const ImageIoError& error) {
-            QCOMPARE(error.message(), dir.path() + "/" + message);
+            // The path as the platform writes it: backslashes on Windows.
+            QCOMPARE(error.message(), QDir::toNativeSeparators(dir.path() + "/") + message);
         }
         QVERIFY(!QFile::exists(dir.filePath("out")));
     }

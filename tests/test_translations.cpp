@@ -184,6 +184,9 @@ private slots:
                               << "en";
     }
     void follows_the_system_locale() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows takes the locale from the user's settings, not from LC_ALL");
+#endif
         QFETCH(QString, locale);
         QFETCH(QString, language);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -195,6 +195,9 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->resize(900, 550);
+        // Wine's fonts make the window's minimum width larger than the stored one.
+        if (window->width() > 1000)
+            QSKIP("the window cannot be made narrower than 1000 pixels with these fonts");
         QVERIFY(window->close());
         QVERIFY(world.settings->get(QStringLiteral("window_width")) == SettingsManager::Json(1000));
         QVERIFY(world.settings->get(QStringLiteral("window_height")) == SettingsManager::Json(600));

@@ -5,6 +5,7 @@
 // the adapters the test names, and scripted message boxes. WindowHarness: one window built in
 // such a world at once, from fresh settings.
 
+#include "core/platform/paths_platform.h"
 #include "core/settings.h"
 #include "scripted_dialogs.h"
 #include "test_machine.h"
@@ -27,15 +28,16 @@ inline const QStringList kNvencEncoders = {"h264_nvenc", "hevc_nvenc"};
 
 class WindowWorld {
 public:
+    // The settings folder lies under HOME on Linux, under APPDATA on Windows.
     WindowWorld() {
         qputenv("HOME", home_.path().toUtf8());
-        QDir().mkpath(settings_dir());
+        qputenv("APPDATA", home_.path().toUtf8());
+        settings_dir_ = platform_settings_directory();
+        QDir().mkpath(settings_dir_);
     }
 
     QString root() const { return root_.path(); }
-    QString settings_dir() const {
-        return home_.filePath(QStringLiteral(".config/Vantorq_Converter"));
-    }
+    QString settings_dir() const { return settings_dir_; }
 
     void write_settings(const QByteArray& json) const {
         QFile file(settings_dir() + QStringLiteral("/settings.json"));
@@ -86,6 +88,7 @@ public:
 
 private:
     QTemporaryDir home_;
+    QString settings_dir_;
     QTemporaryDir root_; // no resources unless a test puts them there: Qt's own look
 };
 

@@ -1,0 +1,334 @@
+#!/usr/bin/env bash
+# The Windows build, made on Linux: Qt for Windows (built once and cached), the program with the
+# repository's mingw-w64 toolchain file, its tests run under Wine, a runnable folder and an NSIS
+# installer.
+#
+# Usage: scripts/build-windows.sh [step...]
+#   steps: qt program tests installer smoke (default: all, in that order)
+#
+# Variables:
+#   JOBS                  parallel jobs (default: nproc)
+#   VTQ_WINDOWS_CACHE     cache root, outside the clone, reused by later runs
+#                         (default: $HOME/.cache/vantorq-windows). Each component is built into
+#                         <cache>/<name>-<version>-<hash>/, the hash covering its configure options
+#                         and the toolchain file; a folder counts once it holds .complete.
+#   VTQ_WINDOWS_BUILD     the program's build folder (default: <clone>/build-windows)
+#   VTQ_QTSVG_TARBALL     Qt Svg's source tarball, used when `apt-get source qt6-svg` fails; it
+#                         must match QTSVG_SHA256 below.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${VTQ_WINDOWS_CACHE:-$HOME/.cache/vantorq-windows}
+build=${VTQ_WINDOWS_BUILD:-$root/build-windows}
+jobs=${JOBS:-$(nproc)}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+triplet=x86_64-w64-mingw32
+host_qt_cmake=/usr/lib/x86_64-linux-gnu/cmake
+
+QT_VERSION=6.4.2
+QTSVG_SHA256=b7f5c33044bc14926e9d7f3de46591e84ea943bb937592a5258fdfbd7f392cc6
+
+# Further Unix folders holding Windows programs or DLLs the tests run with (Qt's and the mingw
+# runtime's are found by the build itself); a Windows ffmpeg, for one, appends its own.
+runtime_dirs=()
+
+log() { echo "== $*" >&2; }
+die() {
+    echo "build-windows: $*" >&2
+    exit 1
+}
+
+# ---------------------------------------------------------------------------------------------
+# Cache
+
+# cache_key VERSION OPTION...: the version and a short hash of the options and the toolchain.
+cache_key() {
+    local version=$1
+    shift
+    local hash
+    hash=$({ printf '%s\n' "$@"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+    echo "$version-$hash"
+}
+
+# cache_dir NAME VERSION OPTION...: the component's folder in the cache.
+cache_dir() {
+    local name=$1
+    shift
+    echo "$cache/$name-$(cache_key "$@")"
+}
+
+is_built() { [[ -f "$1/.complete" ]]; }
+mark_built() { touch "$1/.complete"; }
+
+# timed NAME COMMAND...: runs the command and logs how long it took.
+timed() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    log "$name: $((SECONDS - start)) s"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Sources
+
+# debian_source PACKAGE: unpacks Debian's source of PACKAGE (with its patches) once under
+# <cache>/src and prints the folder; fails when the archive does not serve it.
+debian_source() {
+    local package=$1 dir=$cache/src/$1
+    if [[ ! -f "$dir/.complete" ]]; then
+        local work=$cache/src/.fetch-$package
+        rm -rf "$work" "$dir"
+        mkdir -p "$work"
+        if ! (cd "$work" && apt-get source --only-source "$package" >&2); then
+            rm -rf "$work"
+            return 1
+        fi
+        local unpacked
+        unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+        [[ -n "$unpacked" ]] || die "apt-get source $package unpacked nothing"
+        mv "$unpacked" "$dir"
+        rm -rf "$work"
+        mark_built "$dir"
+    fi
+    echo "$dir"
+}
+
+# tarball_source NAME TARBALL SHA256: unpacks a checked tarball once under <cache>/src.
+tarball_source() {
+    local name=$1 tarball=$2 sha256=$3 dir=$cache/src/$1
+    if [[ ! -f "$dir/.complete" ]]; then
+        [[ -f "$tarball" ]] || die "$tarball: no such file"
+        echo "$sha256  $tarball" | sha256sum --check --quiet - >&2 ||
+            die "$tarball: sha256 differs from $sha256"
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        tar -xf "$tarball" -C "$dir" --strip-components=1
+        mark_built "$dir"
+    fi
+    echo "$dir"
+}
+
+# check_qt_version SOURCE_DIR: Qt for Windows must match the host Qt, whose tools it runs.
+check_qt_version() {
+    grep -q "QT_REPO_MODULE_VERSION \"$QT_VERSION\"" "$1/.cmake.conf" ||
+        die "$1 is not Qt $QT_VERSION"
+}
+
+qtsvg_source() {
+    local dir
+    if dir=$(debian_source qt6-svg); then
+        echo "$dir"
+        return
+    fi
+    if [[ -z "${VTQ_QTSVG_TARBALL:-}" ]]; then
+        die "apt-get source qt6-svg failed; set VTQ_QTSVG_TARBALL to qtsvg-everywhere-src-$QT_VERSION.tar.xz (sha256 $QTSVG_SHA256)"
+    fi
+    log "apt-get source qt6-svg failed; using $VTQ_QTSVG_TARBALL"
+    tarball_source "qtsvg-$QT_VERSION" "$VTQ_QTSVG_TARBALL" "$QTSVG_SHA256"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Qt for Windows: qtbase, then the WebP and SVG plugins into the same prefix.
+
+# Only what the program uses: Core, Gui, Widgets, Test, the windows and offscreen platforms,
+# the bundled image and font libraries (Debian's +dfsg source lacks sqlite, iaccessible2 and
+# wintab, hence no sql and no tablet events), none of the widgets and text formats it does not
+# show. Leave direct2d on: without it qwindows.dll does not link.
+qtbase_options=(
+    -release -shared -nomake tests -nomake examples
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
+    -no-opengl -no-dbus -no-icu -no-glib -no-gif
+    -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport
+    -no-feature-tabletevent -no-feature-concurrent -no-feature-xml
+    -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader
+    -no-feature-textmarkdownwriter -no-feature-movie -no-feature-systemtrayicon
+    -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-mdiarea -no-feature-dial
+    -no-feature-lcdnumber -no-feature-fontcombobox -no-feature-fontdialog -no-feature-colordialog
+    -no-feature-wizard -no-feature-keysequenceedit -no-feature-syntaxhighlighter
+    -no-feature-undocommand -no-feature-undostack -no-feature-undogroup -no-feature-undoview
+)
+# WebP and the ICO reader come from here and qtbase; no TIFF, TGA, WBMP, ICNS, MNG or JPEG 2000.
+qtimageformats_options=(-qt-webp -no-tiff -no-jasper -no-mng -no-feature-tga -no-feature-wbmp
+    -no-feature-icns)
+qtsvg_options=()
+qt_prefix() {
+    cache_dir qt "$QT_VERSION" "${qtbase_options[@]}" "${qtimageformats_options[@]}" \
+        "${qtsvg_options[@]}"
+}
+
+build_qtbase() {
+    local prefix=$1 src work=$cache/work/qtbase
+    src=$(debian_source qt6-base)
+    check_qt_version "$src"
+    rm -rf "$work"
+    mkdir -p "$work"
+    (
+        cd "$work"
+        timed "qtbase configure" "$src/configure" -prefix "$prefix" -qt-host-path /usr \
+            "${qtbase_options[@]}" -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake"
+        timed "qtbase build" cmake --build . --parallel "$jobs"
+        cmake --install . >/dev/null
+    )
+    rm -rf "$work"
+}
+
+# build_qt_module NAME SOURCE PREFIX OPTION...: a Qt module built against the prefix's qtbase.
+build_qt_module() {
+    local name=$1 src=$2 prefix=$3 work=$cache/work/$1
+    shift 3
+    check_qt_version "$src"
+    rm -rf "$work"
+    mkdir -p "$work"
+    (
+        cd "$work"
+        timed "$name configure" "$prefix/bin/qt-configure-module" "$src" "$@" -- -G Ninja
+        timed "$name build" cmake --build . --parallel "$jobs"
+        cmake --install . >/dev/null
+    )
+    rm -rf "$work"
+}
+
+build_qt() {
+    local prefix
+    prefix=$(qt_prefix)
+    if is_built "$prefix"; then
+        log "Qt for Windows: $prefix (cached)"
+        return
+    fi
+    log "Building Qt $QT_VERSION for Windows into $prefix"
+    rm -rf "$prefix"
+    build_qtbase "$prefix"
+    build_qt_module qtimageformats "$(debian_source qt6-imageformats)" "$prefix" \
+        "${qtimageformats_options[@]}"
+    build_qt_module qtsvg "$(qtsvg_source)" "$prefix" "${qtsvg_options[@]}"
+    mark_built "$prefix"
+}
+
+# nlohmann/json is header-only: the host package's headers and CMake files, in a prefix of
+# their own so that the cross build sees nothing else of /usr.
+stage_json() {
+    local version prefix
+    version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
+    prefix=$(cache_dir nlohmann-json "$version")
+    if ! is_built "$prefix"; then
+        rm -rf "$prefix"
+        mkdir -p "$prefix/include" "$prefix/share/cmake"
+        cp -r /usr/include/nlohmann "$prefix/include/"
+        cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+        mark_built "$prefix"
+    fi
+    echo "$prefix"
+}
+
+# ---------------------------------------------------------------------------------------------
+# The program
+
+build_program() {
+    local qt json
+    qt=$(qt_prefix)
+    is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
+    json=$(stage_json)
+    log "Building the program in $build"
+    timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_PREFIX_PATH="$qt;$json" -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
+        -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")"
+    timed "program build" cmake --build "$build" --parallel "$jobs"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Tests under Wine
+
+# stop_wine PREFIX: waits for the prefix's last programs, and ends those that hang on.
+stop_wine() {
+    WINEPREFIX=$1 timeout 60 wineserver --wait || WINEPREFIX=$1 wineserver --kill
+}
+
+# The tests under Wine, in the build folder's own prefix (ctest makes it first).
+run_tests() {
+    log "Running the tests under Wine"
+    local status=0
+    (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+    stop_wine "$build/wine-prefix"
+    return $status
+}
+
+# ---------------------------------------------------------------------------------------------
+# The installer
+
+make_installer() {
+    log "Making the installer"
+    cmake --build "$build" --target windows_installer
+}
+
+# smoke_test: the installer's silent install into a fresh Wine prefix puts the program, its
+# Start-menu entry and its uninstaller in place; the installed program shows its window; the
+# silent uninstall takes it all away again.
+smoke_test() {
+    local installer
+    installer=$(find "$build" -maxdepth 1 -name 'vantorq-video-converter-*-setup.exe' | head -n 1)
+    [[ -n "$installer" ]] || die "no installer in $build (step installer)"
+    local prefix=$build/wine-install-test
+    rm -rf "$prefix"
+    log "Installing $(basename "$installer") silently into $prefix"
+    xvfb-run -a -s "-screen 0 1280x900x24" env WINEPREFIX="$prefix" WINEDEBUG=-all \
+        bash -c "$(declare -f smoke_check log die); smoke_check \"\$0\"" "$installer"
+    rm -rf "$prefix"
+}
+
+smoke_check() {
+    local installer=$1
+    local app="$WINEPREFIX/drive_c/Program Files/Vantorq Video Converter"
+    local entry="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorq Video Converter.lnk"
+    wineboot --init >/dev/null 2>&1
+    wine "$installer" /S
+    wineserver --wait
+    for file in "$app/vantorq-video-converter.exe" "$app/uninstall.exe" "$app/qt.conf" \
+        "$app/plugins/platforms/qwindows.dll" "$app/plugins/iconengines/qsvgicon.dll" "$entry"; do
+        [[ -f "$file" ]] || die "the install lacks $file"
+    done
+    grep -q 'Uninstall\\\\VantorqVideoConverter' "$WINEPREFIX/system.reg" ||
+        die "no uninstall entry in the registry"
+    log "Installed: $(du -sh "$app" | cut -f1) in $app"
+
+    wine "$app/vantorq-video-converter.exe" &
+    local shown=0
+    for _ in $(seq 150); do
+        if xwininfo -root -tree | grep -q '"Vantorq Video Converter": ("vantorq-video-converter.exe"'; then
+            shown=1
+            break
+        fi
+        sleep 0.2
+    done
+    wineserver --kill
+    wait || true
+    [[ $shown -eq 1 ]] || die "the installed program showed no window"
+    log "The installed program started and showed its window"
+
+    wine "$app/uninstall.exe" /S
+    wineserver --wait
+    [[ ! -e "$app" && ! -e "$entry" ]] || die "the uninstall left files behind"
+    log "The silent uninstall removed the program"
+}
+
+# ---------------------------------------------------------------------------------------------
+
+main() {
+    local steps=("$@")
+    [[ ${#steps[@]} -gt 0 ]] || steps=(qt program tests installer smoke)
+    mkdir -p "$cache"
+    for step in "${steps[@]}"; do
+        case "$step" in
+        qt) timed "Qt for Windows" build_qt ;;
+        program) build_program ;;
+        tests) run_tests ;;
+        installer) make_installer ;;
+        smoke) smoke_test ;;
+        *) die "unknown step: $step" ;;
+        esac
+    done
+}
+
+main "$@"
