@@ -15,9 +15,20 @@
 #include <limits>
 
 using json = nlohmann::ordered_json;
-Q_DECLARE_METATYPE(json)
+
+// A JSON value as a test data cell. The value itself cannot be one on Windows: QtTest asks whether
+// QDebug can print it, and json's catch-all conversion then meets Qt's QDebug operator for the
+// incomplete MSG of windows.h.
+struct JsonCell {
+    json value;
+};
+Q_DECLARE_METATYPE(JsonCell)
 
 namespace {
+
+JsonCell cell(json value = {}) {
+    return {std::move(value)};
+}
 
 QString describe(const std::optional<VideoStreamInfo>& video) {
     if (!video)
@@ -373,47 +384,47 @@ private slots:
     }
 
     void safe_int_data() {
-        QTest::addColumn<json>("value");
+        QTest::addColumn<JsonCell>("value");
         QTest::addColumn<qint64>("expected");
-        QTest::newRow("null") << json() << qint64(0);
-        QTest::newRow("integer") << json(816040) << qint64(816040);
-        QTest::newRow("large unsigned") << json(std::uint64_t(1) << 40) << (qint64(1) << 40);
-        QTest::newRow("float truncated") << json(1500.9) << qint64(1500);
-        QTest::newRow("negative float toward zero") << json(-3.9) << qint64(-3);
-        QTest::newRow("NaN") << json(std::nan("")) << qint64(0);
-        QTest::newRow("text") << json("1500.9") << qint64(1500);
-        QTest::newRow("negative text") << json(" -3.9 ") << qint64(-3);
-        QTest::newRow("plus sign") << json("+42") << qint64(42);
-        QTest::newRow("exponent") << json("2e3") << qint64(2000);
-        QTest::newRow("tiny exponent") << json("1e-999") << qint64(0);
-        QTest::newRow("with a unit") << json("2000 kb/s") << qint64(0);
-        QTest::newRow("decimal comma") << json("1,5") << qint64(0);
-        QTest::newRow("text NaN") << json("nan") << qint64(0);
-        QTest::newRow("empty text") << json("") << qint64(0);
-        QTest::newRow("blank text") << json(" \t") << qint64(0);
+        QTest::newRow("null") << cell() << qint64(0);
+        QTest::newRow("integer") << cell(816040) << qint64(816040);
+        QTest::newRow("large unsigned") << cell(std::uint64_t(1) << 40) << (qint64(1) << 40);
+        QTest::newRow("float truncated") << cell(1500.9) << qint64(1500);
+        QTest::newRow("negative float toward zero") << cell(-3.9) << qint64(-3);
+        QTest::newRow("NaN") << cell(std::nan("")) << qint64(0);
+        QTest::newRow("text") << cell("1500.9") << qint64(1500);
+        QTest::newRow("negative text") << cell(" -3.9 ") << qint64(-3);
+        QTest::newRow("plus sign") << cell("+42") << qint64(42);
+        QTest::newRow("exponent") << cell("2e3") << qint64(2000);
+        QTest::newRow("tiny exponent") << cell("1e-999") << qint64(0);
+        QTest::newRow("with a unit") << cell("2000 kb/s") << qint64(0);
+        QTest::newRow("decimal comma") << cell("1,5") << qint64(0);
+        QTest::newRow("text NaN") << cell("nan") << qint64(0);
+        QTest::newRow("empty text") << cell("") << qint64(0);
+        QTest::newRow("blank text") << cell(" \t") << qint64(0);
         for (const char* word : {"N/A", " n/a ", "NA", "None", "NULL", "Unknown"})
-            QTest::addRow("no value: '%s'", word) << json(word) << qint64(0);
-        QTest::newRow("array") << json::array({5}) << qint64(0);
-        QTest::newRow("object") << json::object({{"v", 5}}) << qint64(0);
-        QTest::newRow("boolean") << json(true) << qint64(0);
+            QTest::addRow("no value: '%s'", word) << cell(word) << qint64(0);
+        QTest::newRow("array") << cell(json::array({5})) << qint64(0);
+        QTest::newRow("object") << cell(json::object({{"v", 5}})) << qint64(0);
+        QTest::newRow("boolean") << cell(true) << qint64(0);
     }
     void safe_int() {
-        QFETCH(json, value);
+        QFETCH(JsonCell, value);
         QFETCH(qint64, expected);
-        QCOMPARE(VideoAnalyzer::_safe_int(value), expected);
+        QCOMPARE(VideoAnalyzer::_safe_int(value.value), expected);
     }
 
     void safe_int_fails_on_infinity_data() {
-        QTest::addColumn<json>("value");
-        QTest::newRow("number") << json(std::numeric_limits<double>::infinity());
-        QTest::newRow("negative number") << json(-std::numeric_limits<double>::infinity());
-        QTest::newRow("text inf") << json("inf");
-        QTest::newRow("text -Infinity") << json("-Infinity");
-        QTest::newRow("text overflowing") << json("1e400");
+        QTest::addColumn<JsonCell>("value");
+        QTest::newRow("number") << cell(std::numeric_limits<double>::infinity());
+        QTest::newRow("negative number") << cell(-std::numeric_limits<double>::infinity());
+        QTest::newRow("text inf") << cell("inf");
+        QTest::newRow("text -Infinity") << cell("-Infinity");
+        QTest::newRow("text overflowing") << cell("1e400");
     }
     void safe_int_fails_on_infinity() {
-        QFETCH(json, value);
-        QVERIFY_THROWS_EXCEPTION(std::overflow_error, VideoAnalyzer::_safe_int(value));
+        QFETCH(JsonCell, value);
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, VideoAnalyzer::_safe_int(value.value));
     }
 
     void parse_fps_data() {
