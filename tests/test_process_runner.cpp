@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Set when this test runs again as its own child on a kernel made to lack pidfd_open.
@@ -94,6 +98,23 @@ private slots:
         const ProcessResult result = run_process("/nonexistent/program", {}, {5000});
         QVERIFY(!result.started);
         QVERIFY(!result.error_description.isEmpty());
+    }
+
+    // A console program started from one with a console window shares that window unless it is
+    // started with CREATE_NO_WINDOW. A test without a console window makes itself one where the
+    // system lets it (Wine's does not; there the case skips).
+    void children_open_no_console_window() {
+#ifndef Q_OS_WIN
+        QSKIP("console windows exist on Windows only");
+#else
+        if (!GetConsoleWindow() && !AllocConsole())
+            QSKIP("this system gives the test no console window");
+        QVERIFY(GetConsoleWindow());
+        QTemporaryDir dir;
+        const ProcessResult result =
+            run_process(write_fake_program(dir.path(), "console", "console"), {}, {5000});
+        QCOMPARE(result.standard_output, QStringLiteral("none\n"));
+#endif
     }
 
     // SIGTERM on Linux; on Windows an immediate end, after the child has been let run (it

@@ -13,6 +13,7 @@
 //   touch FILE            create FILE
 //   pid FILE              write this process's id to FILE
 //   ignore-term           ignore SIGTERM (nothing on Windows, where nothing can be ignored)
+//   console               write "console" when it has a console window (Windows), else "none"
 //   sleep MS              wait MS milliseconds
 //   exit CODE             end with CODE (the end of the commands ends with 0)
 //   crash                 end as a crashed program does
@@ -93,6 +94,10 @@ long process_id() {
 
 void ignore_termination() {}
 
+bool has_console_window() {
+    return GetConsoleWindow() != nullptr;
+}
+
 [[noreturn]] void crash() {
     ExitProcess(0xC0000005); // the status of an access violation
 }
@@ -115,6 +120,10 @@ long process_id() {
 
 void ignore_termination() {
     std::signal(SIGTERM, SIG_IGN);
+}
+
+bool has_console_window() {
+    return false;
 }
 
 [[noreturn]] void crash() {
@@ -229,6 +238,8 @@ void run_command(const std::string& command, const std::string& rest, const Word
         fs::rename(partial, target);
     } else if (command == "ignore-term") {
         ignore_termination();
+    } else if (command == "console") {
+        write(stdout, has_console_window() ? "console\n" : "none\n");
     } else if (command == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(rest)));
     } else if (command == "exit") {
