@@ -13,10 +13,11 @@
 //
 // Kernels before 5.3 have no pidfd_open (ENOSYS). There the pid itself names the child, and it
 // is signalled only while it is still an unreaped child of ours: waitid with WNOWAIT tells
-// without reaping it. On such kernels QProcess reaps from its SIGCHLD handler, at any moment, so
-// a child can still end and be reaped between that check and the kill; its pid would then have
-// to go to a new process in that instant, which the kernel's cyclic pid allocator does only after
-// it has gone through every other free pid.
+// without reaping it. QProcess reaps through a pidfd of its own on kernels from 5.4, and only
+// when it is waited on; before 5.4 it reaps from its SIGCHLD handler, at any moment. So there a
+// child can end and be reaped between the check and the kill (or, on 5.3, before the pidfd is
+// opened); its pid would then have to go to a new process in that instant, which the kernel's
+// cyclic pid allocator does only after it has gone through every other free pid.
 
 namespace platform {
 namespace {
@@ -43,9 +44,10 @@ void prepare_child(QProcess& process) {
 
 ChildHandle adopt_child(QProcess& process) {
     const auto pid = static_cast<pid_t>(process.processId());
-    // Nothing has waited on the child since it started, so the pid is still its own; a pidfd
-    // opened now keeps naming it after it ends. -1 (no pidfd support, no descriptor left): the
-    // pid alone, checked before each signal.
+    // Nothing has waited on the child since it started, so the pid is still its own (see above
+    // for the kernels where QProcess reaps by itself); a pidfd opened now keeps naming it after
+    // it ends. -1 (no pidfd support, no descriptor left): the pid alone, checked before each
+    // signal.
     const auto pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     return ChildHandle(pidfd, pid);
 }
