@@ -560,7 +560,8 @@ smoke_check() {
     wine "$installer" /S
     wineserver --wait
     for file in "$app/vantorq-video-converter.exe" "$app/uninstall.exe" "$app/qt.conf" \
-        "$app/plugins/platforms/qwindows.dll" "$app/plugins/iconengines/qsvgicon.dll" "$entry"; do
+        "$app/plugins/platforms/qwindows.dll" "$app/plugins/iconengines/qsvgicon.dll" "$entry" \
+        "$app/ffmpeg.exe" "$app/ffprobe.exe" "$app/ffmpeg-LICENSE.txt"; do
         [[ -f "$file" ]] || die "the install lacks $file"
     done
     grep -q 'Uninstall\\\\VantorqVideoConverter' "$WINEPREFIX/system.reg" ||
