@@ -16,9 +16,20 @@
 #include <limits>
 
 using json = nlohmann::ordered_json;
-Q_DECLARE_METATYPE(json)
+
+// A JSON value as a test data cell. The value itself cannot be one on Windows: QtTest asks whether
+// QDebug can print it, and json's catch-all conversion then meets Qt's QDebug operator for the
+// incomplete MSG of windows.h.
+struct JsonCell {
+    json value;
+};
+Q_DECLARE_METATYPE(JsonCell)
 
 namespace {
+
+JsonCell cell(json value = {}) {
+    return {std::move(value)};
+}
 
 QString describe(const std::optional<VideoStreamInfo>& video) {
     if (!video)
@@ -117,6 +128,7 @@ private slots:
             << "raw.h264" << video_320x240 + x264 << "h264" << video << "none" << false << false;
     }
     void probes_real_files() {
+        VTQ_REQUIRE_FFMPEG();
         QFETCH(QString, name);
         QFETCH(QStringList, arguments);
         QFETCH(QString, format);
@@ -146,6 +158,7 @@ private slots:
     }
 
     void skips_a_leading_subtitle_stream() {
+        VTQ_REQUIRE_FFMPEG();
         QTemporaryDir dir;
         QFile subtitles(dir.filePath("captions.srt"));
         QVERIFY(subtitles.open(QIODevice::WriteOnly));
@@ -171,6 +184,7 @@ private slots:
         QTest::newRow("protocol prefix") << "concat:a|b.mp4";
     }
     void probes_names_that_look_like_options_or_protocols() {
+        VTQ_REQUIRE_FFMPEG();
         QFETCH(QString, name);
         QTemporaryDir dir;
         ClipSpec spec;
@@ -187,8 +201,7 @@ private slots:
         QTemporaryDir dir;
         const QString arguments_file = dir.filePath("arguments");
         const QString program = write_fake_program(
-            dir.path(), "ffprobe",
-            QStringLiteral("printf '%s\\n' \"$@\" > '%1'; echo '{}'").arg(arguments_file));
+            dir.path(), "ffprobe", QStringLiteral("args %1\nout {}\\n").arg(arguments_file));
         const QString clip = dir.filePath("clip.mp4");
         QFile(clip).open(QIODevice::WriteOnly);
 
@@ -212,20 +225,20 @@ private slots:
             << "Échec de l'analyse FFprobe (1): Code de retour non nul de ffprobe.\n"
             << true;
         QTest::newRow("status 1, blanks only")
-            << "printf ' \\n\\t' >&2; exit 1"
+            << "err  \\n\\t\nexit 1"
             << "Échec de l'analyse FFprobe (1): Code de retour non nul de ffprobe.\n"
             << true;
         QTest::newRow("status 2 with a reason")
-            << "printf '  clip.mp4: Invalid data\\n' >&2; exit 2"
+            << "err   clip.mp4: Invalid data\\n\nexit 2"
             << "Échec de l'analyse FFprobe (2): clip.mp4: Invalid data\n"
             << true;
-        QTest::newRow("not JSON") << "echo hello"
+        QTest::newRow("not JSON") << "out hello\\n"
                                   << "Erreur analyse vidéo: " << false;
-        QTest::newRow("duration N/A") << "echo '{\"format\": {\"duration\": \"N/A\"}}'"
+        QTest::newRow("duration N/A") << "out {\"format\": {\"duration\": \"N/A\"}}"
                                       << "Erreur analyse vidéo: " << false;
-        QTest::newRow("infinite bitrate") << "echo '{\"format\": {\"bit_rate\": \"inf\"}}'"
+        QTest::newRow("infinite bitrate") << "out {\"format\": {\"bit_rate\": \"inf\"}}"
                                           << "Erreur analyse vidéo: " << false;
-        QTest::newRow("crashed") << "kill -SEGV $$"
+        QTest::newRow("crashed") << "crash"
                                  << "Erreur analyse vidéo: " << false;
         QTest::newRow("no program") << ""
                                     << "Erreur analyse vidéo: " << false;
@@ -252,6 +265,7 @@ private slots:
     }
 
     void real_ffprobe_rejects_a_file_that_is_not_media() {
+        VTQ_REQUIRE_FFMPEG();
         QTemporaryDir dir;
         const QString path = dir.filePath("notes.mp4");
         QFile file(path);
@@ -268,7 +282,7 @@ private slots:
         QTemporaryDir dir;
         const QString marker = dir.filePath("started");
         const QString program =
-            write_fake_program(dir.path(), "ffprobe", "touch '" + marker + "'; echo '{}'");
+            write_fake_program(dir.path(), "ffprobe", "touch " + marker + "\nout {}\\n");
         const QString missing = dir.filePath("gone.mp4");
         const auto [info, output] = probe_printing(program, missing);
         QVERIFY(!info);
@@ -474,47 +488,47 @@ private slots:
     }
 
     void safe_int_data() {
-        QTest::addColumn<json>("value");
+        QTest::addColumn<JsonCell>("value");
         QTest::addColumn<qint64>("expected");
-        QTest::newRow("null") << json() << qint64(0);
-        QTest::newRow("integer") << json(816040) << qint64(816040);
-        QTest::newRow("large unsigned") << json(std::uint64_t(1) << 40) << (qint64(1) << 40);
-        QTest::newRow("float truncated") << json(1500.9) << qint64(1500);
-        QTest::newRow("negative float toward zero") << json(-3.9) << qint64(-3);
-        QTest::newRow("NaN") << json(std::nan("")) << qint64(0);
-        QTest::newRow("text") << json("1500.9") << qint64(1500);
-        QTest::newRow("negative text") << json(" -3.9 ") << qint64(-3);
-        QTest::newRow("plus sign") << json("+42") << qint64(42);
-        QTest::newRow("exponent") << json("2e3") << qint64(2000);
-        QTest::newRow("tiny exponent") << json("1e-999") << qint64(0);
-        QTest::newRow("with a unit") << json("2000 kb/s") << qint64(0);
-        QTest::newRow("decimal comma") << json("1,5") << qint64(0);
-        QTest::newRow("text NaN") << json("nan") << qint64(0);
-        QTest::newRow("empty text") << json("") << qint64(0);
-        QTest::newRow("blank text") << json(" \t") << qint64(0);
+        QTest::newRow("null") << cell() << qint64(0);
+        QTest::newRow("integer") << cell(816040) << qint64(816040);
+        QTest::newRow("large unsigned") << cell(std::uint64_t(1) << 40) << (qint64(1) << 40);
+        QTest::newRow("float truncated") << cell(1500.9) << qint64(1500);
+        QTest::newRow("negative float toward zero") << cell(-3.9) << qint64(-3);
+        QTest::newRow("NaN") << cell(std::nan("")) << qint64(0);
+        QTest::newRow("text") << cell("1500.9") << qint64(1500);
+        QTest::newRow("negative text") << cell(" -3.9 ") << qint64(-3);
+        QTest::newRow("plus sign") << cell("+42") << qint64(42);
+        QTest::newRow("exponent") << cell("2e3") << qint64(2000);
+        QTest::newRow("tiny exponent") << cell("1e-999") << qint64(0);
+        QTest::newRow("with a unit") << cell("2000 kb/s") << qint64(0);
+        QTest::newRow("decimal comma") << cell("1,5") << qint64(0);
+        QTest::newRow("text NaN") << cell("nan") << qint64(0);
+        QTest::newRow("empty text") << cell("") << qint64(0);
+        QTest::newRow("blank text") << cell(" \t") << qint64(0);
         for (const char* word : {"N/A", " n/a ", "NA", "None", "NULL", "Unknown"})
-            QTest::addRow("no value: '%s'", word) << json(word) << qint64(0);
-        QTest::newRow("array") << json::array({5}) << qint64(0);
-        QTest::newRow("object") << json::object({{"v", 5}}) << qint64(0);
-        QTest::newRow("boolean") << json(true) << qint64(0);
+            QTest::addRow("no value: '%s'", word) << cell(word) << qint64(0);
+        QTest::newRow("array") << cell(json::array({5})) << qint64(0);
+        QTest::newRow("object") << cell(json::object({{"v", 5}})) << qint64(0);
+        QTest::newRow("boolean") << cell(true) << qint64(0);
     }
     void safe_int() {
-        QFETCH(json, value);
+        QFETCH(JsonCell, value);
         QFETCH(qint64, expected);
-        QCOMPARE(VideoAnalyzer::_safe_int(value), expected);
+        QCOMPARE(VideoAnalyzer::_safe_int(value.value), expected);
     }
 
     void safe_int_fails_on_infinity_data() {
-        QTest::addColumn<json>("value");
-        QTest::newRow("number") << json(std::numeric_limits<double>::infinity());
-        QTest::newRow("negative number") << json(-std::numeric_limits<double>::infinity());
-        QTest::newRow("text inf") << json("inf");
-        QTest::newRow("text -Infinity") << json("-Infinity");
-        QTest::newRow("text overflowing") << json("1e400");
+        QTest::addColumn<JsonCell>("value");
+        QTest::newRow("number") << cell(std::numeric_limits<double>::infinity());
+        QTest::newRow("negative number") << cell(-std::numeric_limits<double>::infinity());
+        QTest::newRow("text inf") << cell("inf");
+        QTest::newRow("text -Infinity") << cell("-Infinity");
+        QTest::newRow("text overflowing") << cell("1e400");
     }
     void safe_int_fails_on_infinity() {
-        QFETCH(json, value);
-        QVERIFY_THROWS_EXCEPTION(std::overflow_error, VideoAnalyzer::_safe_int(value));
+        QFETCH(JsonCell, value);
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, VideoAnalyzer::_safe_int(value.value));
     }
 
     void parse_fps_data() {
@@ -595,6 +609,7 @@ private slots:
 
     // Qt applies the user's locale to the C library; nothing here may read or write "1,5".
     void ignores_a_french_locale() {
+        VTQ_REQUIRE_FFMPEG();
         const QByteArray previous = std::setlocale(LC_ALL, nullptr);
         if (!std::setlocale(LC_ALL, "fr_FR.UTF-8"))
             QSKIP("the fr_FR.UTF-8 locale is not installed (scripts/install-deps.sh adds it)");

@@ -8,43 +8,23 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
-// An encoder must not outlive the program: when the program is killed outright (kill -9, a crash,
-// the session ending), its ffmpeg child is killed with it instead of encoding on alone.
+// An encoder must not outlive the program: when the program is killed outright (kill -9, Task
+// Manager, a crash, the session ending), its ffmpeg child is killed with it instead of encoding
+// on alone. Linux ties the child with PR_SET_PDEATHSIG, Windows with a job object.
 
 namespace {
 
 const char* const FFMPEG_VARIABLE = "VTQ_TEST_ENDLESS_FFMPEG";
 
-// The fields of /proc/<pid>/stat after the command name: state, then the parent's id.
-QStringList stat_fields(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromLocal8Bit(stat.readAll());
-    return text.mid(text.lastIndexOf(u')') + 2).split(u' ');
-}
-
-// A process that has ended but is not yet reaped (a zombie) runs no more.
-bool is_running(qint64 pid) {
-    const QStringList fields = stat_fields(pid);
-    return !fields.isEmpty() && fields[0] != QLatin1String("Z");
-}
-
-// The first child of `parent` called `name`, waited for up to ten seconds; 0 when none comes.
-qint64 wait_for_child(qint64 parent, const QString& name) {
+// The process id that the fake encoder writes into `path` once it runs, waited for up to ten
+// seconds; 0 when it never comes.
+qint64 wait_for_pid_file(const QString& path) {
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString& entry : entries) {
-            const qint64 pid = entry.toLongLong();
-            const QStringList fields = stat_fields(pid);
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-            if (pid > 0 && fields.size() > 1 && fields[1].toLongLong() == parent &&
-                comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8())
-                return pid;
-        }
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll().trimmed().toLongLong();
         QTest::qWait(50);
     }
     return 0;
@@ -52,9 +32,9 @@ qint64 wait_for_child(qint64 parent, const QString& name) {
 
 bool ends_within(qint64 pid, int milliseconds) {
     const QDeadlineTimer deadline(milliseconds);
-    while (is_running(pid) && !deadline.hasExpired())
+    while (is_process_running(pid) && !deadline.hasExpired())
         QTest::qWait(50);
-    return !is_running(pid);
+    return !is_process_running(pid);
 }
 
 } // namespace
@@ -79,11 +59,11 @@ private slots:
 
     void ffmpeg_dies_with_a_killed_program() {
         QTemporaryDir dir;
-        // A real ffmpeg that encodes an endless test picture at its own pace, whatever the worker
-        // asks of it.
-        const QString ffmpeg = write_fake_program(
-            dir.path(), "ffmpeg",
-            "exec ffmpeg -nostdin -v quiet -re -f lavfi -i testsrc=size=64x64:rate=5 -f null -");
+        const QString pid_file = dir.filePath(QStringLiteral("encoder.pid"));
+        // An encoder that runs far longer than the test, whatever the worker asks of it.
+        const QString ffmpeg =
+            write_fake_program(dir.path(), QStringLiteral("ffmpeg"),
+                               QStringLiteral("pid %1\nsleep 120000").arg(pid_file));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(FFMPEG_VARIABLE, ffmpeg);
         QProcess program;
@@ -91,15 +71,15 @@ private slots:
         program.start(QCoreApplication::applicationFilePath(), {"run_a_conversion_until_killed"});
         QVERIFY(program.waitForStarted());
 
-        const qint64 encoder = wait_for_child(program.processId(), "ffmpeg");
+        const qint64 encoder = wait_for_pid_file(pid_file);
         QVERIFY2(encoder > 0, "the conversion never started ffmpeg");
-        QVERIFY(is_running(encoder));
+        QVERIFY(is_process_running(encoder));
 
-        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        program.kill(); // SIGKILL, TerminateProcess: nothing of the program runs on
         QVERIFY(program.waitForFinished(5000));
         const bool ended = ends_within(encoder, 5000);
         if (!ended)
-            ::kill(static_cast<pid_t>(encoder), SIGKILL); // leave no stray encoder behind
+            kill_process(encoder); // leave no stray encoder behind
         QVERIFY2(ended, "ffmpeg outlived the killed program");
     }
 };

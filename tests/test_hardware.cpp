@@ -11,8 +11,7 @@
 #include <QTest>
 
 #include <functional>
-
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -42,6 +41,14 @@ QStringList probed_encoders(const QString& dir) {
             probed.append(words.at(codec + 1));
     }
     return probed;
+}
+
+// Replaces `path` with a file that no system runs: text, and no permission to execute it.
+bool write_not_a_program(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write("not a program") > 0 &&
+           file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QStringList sorted(const std::set<QString>& names) {
@@ -265,6 +272,7 @@ private slots:
         QTest::newRow("unknown encoder") << "no_such_encoder" << false;
     }
     void probes_with_the_real_ffmpeg() {
+        VTQ_REQUIRE_FFMPEG();
         QFETCH(QString, encoder);
         QFETCH(bool, opens);
         QCOMPARE(captured_stdout([&] { QCOMPARE(probe_encoder("ffmpeg", encoder), opens); }),
@@ -272,6 +280,7 @@ private slots:
     }
 
     void a_hardware_encoder_that_cannot_open_here_is_unusable() {
+        VTQ_REQUIRE_FFMPEG();
         if (QFile::exists(QStringLiteral("/dev/nvidia0")))
             QSKIP("this machine has an NVIDIA device");
         const HardwareDetector detector(test_machine({kNvidia}, QStringLiteral("ffmpeg")));
@@ -289,11 +298,10 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("diagnostic");
         QTest::newRow("opens") << "exit 0" << true << "";
-        QTest::newRow("refuses") << "echo refused >&2; exit 1" << false << "";
+        QTest::newRow("refuses") << "err refused\\n\nexit 1" << false << "";
         QTest::newRow("missing program") << "" << false << "";
-        QTest::newRow("crashes") << "kill -SEGV $$" << false
-                                 << "Erreur vérification encodeur h264_nvenc: ";
-        QTest::newRow("hangs past 5 s") << "exec sleep 30" << false << "";
+        QTest::newRow("crashes") << "crash" << false << "Erreur vérification encodeur h264_nvenc: ";
+        QTest::newRow("hangs past 5 s") << "sleep 30000" << false << "";
     }
     void probe_failures() {
         QFETCH(QString, body);
@@ -321,12 +329,12 @@ private slots:
         QTest::newRow("not executable")
             << "exit 0" << false << QStringList{} << "Erreur détection encodeurs FFmpeg: ";
         QTest::newRow("non-zero exit, listing still read")
-            << "printf ' V..... libx264 x\\n'; exit 1" << true << QStringList{"libx264"} << "";
+            << "out  V..... libx264 x\\n\nexit 1" << true << QStringList{"libx264"} << "";
         QTest::newRow("odd lines")
-            << "printf 'Encoders:\\r\\n\\r\\nnoise\\r\\n ------\\r\\n V.... mpeg4 m\\r\\n'" << true
-            << QStringList{"mpeg4"} << "";
+            << "out Encoders:\\r\\n\\r\\nnoise\\r\\n ------\\r\\n V.... mpeg4 m\\r\\n"
+            << true << QStringList{"mpeg4"} << "";
         QTest::newRow("hangs past 5 s")
-            << "exec sleep 30" << true << QStringList{} << "Erreur détection encodeurs FFmpeg: ";
+            << "sleep 30000" << true << QStringList{} << "Erreur détection encodeurs FFmpeg: ";
     }
     void listing_failures() {
         QFETCH(QString, body);
@@ -334,11 +342,11 @@ private slots:
         QFETCH(QStringList, encoders);
         QFETCH(QString, diagnostic);
         QTemporaryDir dir;
-        QString program = dir.filePath(QStringLiteral("ffmpeg"));
+        QString program = program_path(dir.path(), QStringLiteral("ffmpeg"));
         if (!body.isEmpty())
             program = write_fake_program(dir.path(), QStringLiteral("ffmpeg"), body);
-        if (!executable)
-            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner);
+        if (!executable) // a file that is there but runs on no system
+            QVERIFY(write_not_a_program(program));
         std::optional<HardwareDetector> detector;
         const QString output =
             captured_stdout([&] { detector.emplace(test_machine({}, program)); });
@@ -361,7 +369,7 @@ private slots:
         QTest::addColumn<QString>("diagnostic");
         using Status = platform::AdapterListing::Status;
         const int ok = int(Status::Listed);
-        const QString nvidia_wmic = "printf 'Name\\r\\r\\nNVIDIA GeForce RTX 3060\\r\\r\\n'";
+        const QString nvidia_wmic = "out Name\\r\\r\\nNVIDIA GeForce RTX 3060\\r\\r\\n";
         QTest::newRow("facility absent, not Windows")
             << int(Status::Absent) << QStringList{} << "Linux" << nvidia_wmic << ""
             << ""
@@ -384,12 +392,12 @@ private slots:
             << "";
         QTest::newRow("Windows fallback after an absent facility")
             << int(Status::Absent) << QStringList{} << "Windows"
-            << "printf 'Name\\r\\nAMD Radeon RX 580\\r\\n'; exit 1"
+            << "out Name\\r\\nAMD Radeon RX 580\\r\\n\nexit 1"
             << "amd"
             << "AMD GPU"
             << "";
         QTest::newRow("Windows fallback finds nothing") << ok << QStringList{} << "Windows"
-                                                        << "echo 'Microsoft Basic Display Adapter'"
+                                                        << "out Microsoft Basic Display Adapter\\n"
                                                         << ""
                                                         << ""
                                                         << "";
@@ -510,12 +518,22 @@ private slots:
 
     void reads_this_machine() {
         const platform::AdapterListing adapters = platform::list_display_adapters();
+#ifdef Q_OS_WIN
+        // Wine without a display has no DXGI (DXGI_ERROR_UNSUPPORTED); the detector then falls
+        // back to wmic, which the cases above cover.
+        if (adapters.status == platform::AdapterListing::Status::Failed)
+            QSKIP(qPrintable("no adapter enumeration here: " + adapters.error_description));
+#endif
         QVERIFY2(adapters.status != platform::AdapterListing::Status::Failed,
                  qPrintable(adapters.error_description));
         for (const QString& name : adapters.names)
             QVERIFY(!name.trimmed().isEmpty());
         const platform::ProcessorCounts counts = platform::count_processors();
-        QCOMPARE(counts.logical_processors, std::optional<int>(int(sysconf(_SC_NPROCESSORS_ONLN))));
+        QCOMPARE(counts.logical_processors,
+                 std::optional<int>(int(std::thread::hardware_concurrency())));
+#ifdef Q_OS_WIN
+        QCOMPARE(platform::system_name(), QStringLiteral("Windows"));
+#else
         // Without sysfs (a bare chroot) the topology is unknown, and the detector falls back.
         if (QFileInfo::exists(QStringLiteral("/sys/devices/system/cpu/cpu0/topology"))) {
             QVERIFY(counts.physical_cores.has_value());
@@ -524,9 +542,11 @@ private slots:
         } else {
             QCOMPARE(counts.physical_cores, std::nullopt);
         }
-        QVERIFY(platform::processor_description().has_value());
         QCOMPARE(platform::system_name(), QStringLiteral("Linux"));
+#endif
+        QVERIFY(platform::processor_description().has_value());
 
+        VTQ_REQUIRE_FFMPEG(); // the rest asks the real ffmpeg
         const HardwareDetector detector;
         QCOMPARE(detector.cpu_info.threads, *counts.logical_processors);
         QCOMPARE(detector.is_gpu_available(), !adapters.names.isEmpty());

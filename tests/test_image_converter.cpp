@@ -527,6 +527,7 @@ private slots:
     }
 
     void converts_the_first_frame_of_an_animated_webp() {
+        VTQ_REQUIRE_FFMPEG();
         ClipSpec spec;
         spec.audio = false;
         spec.size = "64x48";

@@ -53,7 +53,7 @@ private slots:
         document.write(QByteArray::fromStdString(nested_lists(200000)));
         document.close();
         const QString ffprobe =
-            write_fake_program(dir.path(), "ffprobe", "cat '" + document.fileName() + "'");
+            write_fake_program(dir.path(), "ffprobe", "cat " + document.fileName());
         StdoutCapture output;
         const std::optional<MediaInfo> info = VideoAnalyzer(ffprobe).analyze_video(ffprobe);
         const QString printed = output.take();

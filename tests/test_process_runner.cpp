@@ -1,13 +1,43 @@
+#include "core/platform/process_platform.h"
 #include "core/process_runner.h"
+#include "no_pidfd.h"
 #include "test_media.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+// Set when this test runs again as its own child on a kernel made to lack pidfd_open.
+const char* const NO_PIDFD_VARIABLE = "VTQ_TEST_WITHOUT_PIDFD";
+
+// A child that says it runs, then waits far longer than any test.
+QString write_sleeper(const QString& dir, const QString& name) {
+    return write_fake_program(dir, name, QStringLiteral("out ready\\n\nsleep 60000"));
+}
+
+// A child is running exactly when it has not ended within this wait.
+bool still_running_after_a_while(QProcess& process) {
+    return !process.waitForFinished(300);
+}
+
+} // namespace
 
 class TestProcessRunner : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsSet(NO_PIDFD_VARIABLE))
+            QVERIFY2(refuse_pidfd_open(), "could not take pidfd_open away");
+    }
+
     void splits_every_line_end_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
@@ -34,7 +64,7 @@ private slots:
     void captures_channels_separately_and_merged() {
         QTemporaryDir dir;
         const QString program =
-            write_fake_program(dir.path(), "both", "echo out; echo err >&2; exit 3");
+            write_fake_program(dir.path(), "both", "out out\\n\nerr err\\n\nexit 3");
         const ProcessResult separate = run_process(program, {}, {5000});
         QVERIFY(separate.started);
         QCOMPARE(separate.exit_code, 3);
@@ -48,15 +78,16 @@ private slots:
 
     void arguments_are_never_read_by_a_shell() {
         QTemporaryDir dir;
-        const QString program = write_fake_program(dir.path(), "args", "printf '%s|' \"$@\"");
-        const ProcessResult result =
-            run_process(program, {"a b", "$HOME", "; rm -rf /", "é"}, {5000});
-        QCOMPARE(result.standard_output, QString("a b|$HOME|; rm -rf /|é|"));
+        const QString program = write_fake_program(dir.path(), "args", "args -");
+        const QStringList arguments = {"a b",           "$HOME", "; rm -rf /", "é", "%PATH%",
+                                       R"("quoted" \)", ""};
+        const ProcessResult result = run_process(program, arguments, {5000});
+        QCOMPARE(split_lines(result.standard_output), arguments);
     }
 
     void kills_a_child_past_its_limit() {
         QTemporaryDir dir;
-        const QString program = write_fake_program(dir.path(), "hang", "exec sleep 30");
+        const QString program = write_fake_program(dir.path(), "hang", "sleep 30000");
         const ProcessResult result = run_process(program, {}, {300});
         QVERIFY(result.started);
         QVERIFY(result.timed_out);
@@ -67,6 +98,102 @@ private slots:
         const ProcessResult result = run_process("/nonexistent/program", {}, {5000});
         QVERIFY(!result.started);
         QVERIFY(!result.error_description.isEmpty());
+    }
+
+    // A console program started from one with a console window shares that window unless it is
+    // started with CREATE_NO_WINDOW. A test without a console window makes itself one where the
+    // system lets it (Wine's does not; there the case skips).
+    void children_open_no_console_window() {
+#ifndef Q_OS_WIN
+        QSKIP("console windows exist on Windows only");
+#else
+        if (!GetConsoleWindow() && !AllocConsole())
+            QSKIP("this system gives the test no console window");
+        QVERIFY(GetConsoleWindow());
+        QTemporaryDir dir;
+        const ProcessResult result =
+            run_process(write_fake_program(dir.path(), "console", "console"), {}, {5000});
+        QCOMPARE(result.standard_output, QStringLiteral("none\n"));
+#endif
+    }
+
+    // SIGTERM on Linux; on Windows an immediate end, after the child has been let run (it
+    // starts suspended until it is in the program's job).
+    void terminate_ends_a_running_child() {
+        QTemporaryDir dir;
+        QProcess process;
+        platform::ChildHandle child;
+        QVERIFY(start_process(process, write_sleeper(dir.path(), "sleeper"), {}, {}, child));
+        QVERIFY(!child.is_empty());
+        QVERIFY(process.waitForReadyRead(10000));
+        QCOMPARE(process.readAll(), QByteArray("ready\n"));
+        child.terminate();
+        QVERIFY(process.waitForFinished(10000));
+#ifdef Q_OS_WIN
+        QCOMPARE(process.exitCode(), 1);
+#else
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), 15); // SIGTERM
+#endif
+    }
+
+    // Once its child has been reaped, a handle names nobody: not a child started later, even one
+    // that the system gave the same process id.
+    void a_handle_outliving_its_child_ends_nothing() {
+        QTemporaryDir dir;
+        QProcess first;
+        platform::ChildHandle stale;
+        QVERIFY(
+            start_process(first, write_fake_program(dir.path(), "quick", "exit 0"), {}, {}, stale));
+        QVERIFY(first.waitForFinished(10000));
+        stale.terminate();
+
+        QProcess second;
+        platform::ChildHandle current;
+        QVERIFY(start_process(second, write_sleeper(dir.path(), "sleeper"), {}, {}, current));
+        QVERIFY(second.waitForReadyRead(10000));
+        stale.terminate();
+        QVERIFY(still_running_after_a_while(second));
+        current.terminate();
+        QVERIFY(second.waitForFinished(10000));
+    }
+
+    void moved_handles_keep_their_child() {
+        QTemporaryDir dir;
+        QProcess process;
+        platform::ChildHandle started;
+        QVERIFY(start_process(process, write_sleeper(dir.path(), "sleeper"), {}, {}, started));
+        platform::ChildHandle kept = std::move(started);
+        QVERIFY(started.is_empty());
+        started.terminate(); // names nobody now
+        QVERIFY(process.waitForReadyRead(10000));
+        QVERIFY(still_running_after_a_while(process));
+        kept.terminate();
+        QVERIFY(process.waitForFinished(10000));
+    }
+
+    // Where the kernel has no pidfd, the pid names the child, and only while it is an unreaped
+    // child of ours: the cases above, run again in a child of this test that lacks pidfd_open.
+    void without_pidfd_the_pid_serves() {
+#ifndef Q_OS_LINUX
+        QSKIP("pidfds exist on Linux only");
+#else
+        if (qEnvironmentVariableIsSet(NO_PIDFD_VARIABLE))
+            QSKIP("already running without pidfd_open");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(NO_PIDFD_VARIABLE, QStringLiteral("1"));
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QCoreApplication::applicationFilePath(),
+                    {"terminate_ends_a_running_child", "a_handle_outliving_its_child_ends_nothing",
+                     "moved_handles_keep_their_child"});
+        QVERIFY(again.waitForFinished(60000));
+        const QByteArray output = again.readAll();
+        QVERIFY2(again.exitStatus() == QProcess::NormalExit && again.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("Totals: 5 passed, 0 failed, 0 skipped"), output.constData());
+#endif
     }
 };
 

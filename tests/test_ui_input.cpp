@@ -58,6 +58,7 @@ class TestUiInput : public QObject {
 
 private slots:
     void initTestCase() {
+        VTQ_REQUIRE_FFMPEG();
         QVERIFY(files_.isValid());
         clip_ = make_clip(files_.path(), QStringLiteral("CLIP.MP4"), {0.4, true, true});
         QVERIFY(!clip_.isEmpty());

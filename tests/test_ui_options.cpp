@@ -68,6 +68,7 @@ class TestUiOptions : public QObject {
 
 private slots:
     void initTestCase() {
+        VTQ_REQUIRE_FFMPEG();
         QVERIFY(clips_.isValid());
         full_hd_ = make_clip(clips_.path(), QStringLiteral("full-hd.mp4"),
                              {0.2, true, true, QStringLiteral("1920x1080"), 10});
@@ -325,6 +326,7 @@ private slots:
     }
 
     void a_preset_below_the_field_minimum_shows_the_minimum() {
+        VTQ_REQUIRE_FFMPEG();
         // A still, silent picture: its whole bitrate is a few kbps, and every preset is capped
         // to it.
         const QString still =

@@ -57,6 +57,8 @@ private slots:
         QFETCH(QString, warning);
         (*window)->_set_mode(mode);
         (*window)->label_output_folder->setText(with_input ? QString() : output_folder());
+        if (with_input && mode == QLatin1String("video"))
+            VTQ_REQUIRE_FFMPEG();
         if (with_input) {
             const QString input =
                 mode == QLatin1String("image")
@@ -77,6 +79,9 @@ private slots:
 
     void close_while_idle_asks_nothing_and_stores_the_size() {
         (*window)->resize(1050, 640);
+        // Wine's fonts make the window's minimum width larger than this one.
+        if ((*window)->width() != 1050)
+            QSKIP("the window cannot be made 1050 pixels wide with these fonts");
         QVERIFY((*window)->close());
         QVERIFY(window->dialogs->shown.isEmpty());
         QVERIFY(window->stored("window_width") == 1050);

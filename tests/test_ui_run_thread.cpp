@@ -105,6 +105,8 @@ class TestUiRunThread : public QObject {
     }
 
 private slots:
+    void initTestCase() { VTQ_REQUIRE_FFMPEG(); }
+
     void init() {
         QVERIFY(QDir().mkpath(output_folder()));
         open_window();
@@ -250,7 +252,7 @@ private slots:
     void ffmpeg_failure_shows_two_boxes_and_logs_two_lines() {
         open_window(Adapter::None,
                     write_fake_program(media.path(), QStringLiteral("ffmpeg"),
-                                       QStringLiteral("echo 'Unknown encoder'\nexit 1")));
+                                       QStringLiteral("out Unknown encoder\\n\nexit 1")));
         prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
                       QStringLiteral("mp4"));
         // A real box waits in a nested event loop, where the completion report that follows

@@ -9,11 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <climits>
 #include <mutex>
-
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(ConversionParams)
 
@@ -40,6 +37,14 @@ int shown_seconds(const QString& text) {
     return seconds;
 }
 
+// How a crash's status reads: minus the signal on Linux (SIGSEGV), the system's status on
+// Windows (an access violation).
+#ifdef Q_OS_WIN
+const QString CRASH_STATUS_MESSAGE = QStringLiteral("FFmpeg a retourné le code -1073741819.");
+#else
+const QString CRASH_STATUS_MESSAGE = QStringLiteral("FFmpeg a retourné le code -11.");
+#endif
+
 // ffmpeg processes that this test started and that are still there (zombies included).
 int own_ffmpeg_children() {
     int count = 0;
@@ -53,7 +58,7 @@ int own_ffmpeg_children() {
         const qsizetype close = text.lastIndexOf(u')');
         const QStringList fields = text.mid(close + 2).split(u' ');
         if (text.contains(QStringLiteral("(ffmpeg)")) && fields.size() > 1 &&
-            fields.at(1).toLongLong() == getpid())
+            fields.at(1).toLongLong() == QCoreApplication::applicationPid())
             ++count;
     }
     return count;
@@ -70,6 +75,7 @@ class TestWorker : public QObject {
 
 private slots:
     void initTestCase() {
+        VTQ_REQUIRE_FFMPEG();
         QVERIFY(dir.isValid());
         ClipSpec tiny;
         tiny.size = QStringLiteral("64x48");
@@ -394,32 +400,20 @@ private slots:
         params.preset = QStringLiteral("medium");
         params.threads = 1;
         ConversionWorker worker(long_clip, dir.filePath("stopped.mkv"), params);
-        QObject receiver;
-        Reports reports;
-        record(worker, receiver, reports);
-        std::atomic<bool> stop_returned{false};
-        std::atomic<int> reports_after_stop{0};
-        std::atomic<int> reports_before_stop{0};
-        connect(
-            &worker, &ConversionWorker::progress_update, &worker,
-            [&](int, const QString&, const QString&) {
-                ++(stop_returned ? reports_after_stop : reports_before_stop);
-            },
-            Qt::DirectConnection);
+        WatchedRun run(worker);
         worker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(reports_before_stop > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.reports_before_stop() > 0, 10000);
         QVERIFY(worker.isRunning());
-        worker.stop();
-        stop_returned = true;
+        run.stop();
         QTRY_COMPARE_WITH_TIMEOUT(own_ffmpeg_children(), 0, 1000);
         QVERIFY(worker.wait(5000));
         QCoreApplication::processEvents();
-        QCOMPARE(reports_after_stop.load(), 0);
-        QVERIFY(reports.completion);
-        QCOMPARE(*reports.completion, std::make_pair(false, QString("Conversion annulée")));
-        QVERIFY(reports.errors.isEmpty());
-        QCOMPARE(reports.signals_after_completion, 0);
-        for (const ProgressReport& report : reports.progress)
+        QCOMPARE(run.reports_after_stop(), 0);
+        QVERIFY(run.reports.completion);
+        QCOMPARE(*run.reports.completion, std::make_pair(false, QString("Conversion annulée")));
+        QVERIFY(run.reports.errors.isEmpty());
+        QCOMPARE(run.reports.signals_after_completion, 0);
+        for (const ProgressReport& report : run.reports.progress)
             QVERIFY(report.percent < 100);
     }
 
@@ -459,17 +453,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("silent") << "exit 2"
                                 << "FFmpeg a retourné le code 2.";
-        QTest::newRow("killed by a signal")
-            << "echo dying; kill -SEGV $$"
-            << "FFmpeg a retourné le code -11.\nDernières lignes de sortie :\ndying";
+        QTest::newRow("crashed") << "out dying\\n\ncrash"
+                                 << CRASH_STATUS_MESSAGE + "\nDernières lignes de sortie :\ndying";
         QTest::newRow("every line end, blank lines kept")
-            << R"(printf 'one\rtwo\r\n   \nthree  '; exit 1)"
+            << "out one\\rtwo\\r\\n   \\nthree  \nexit 1"
             << "FFmpeg a retourné le code 1.\nDernières lignes de sortie :\none\ntwo\n\nthree";
         QString last_fifty;
         for (int i = 11; i <= 60; ++i)
             last_fifty += QStringLiteral("\nline %1").arg(i);
         QTest::newRow("only the last fifty of sixty")
-            << "i=1; while [ $i -le 60 ]; do echo \"line $i\"; i=$((i+1)); done; exit 3"
+            << "lines 1 60 line\nexit 3"
             << "FFmpeg a retourné le code 3.\nDernières lignes de sortie :" + last_fifty;
     }
     void failure_message() {

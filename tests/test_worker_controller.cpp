@@ -94,16 +94,15 @@ class TestWorkerController : public QObject {
 
 private slots:
     void initTestCase() {
+        VTQ_REQUIRE_FFMPEG();
         QVERIFY(dir.isValid());
         ClipSpec tiny;
         tiny.size = QStringLiteral("64x48");
         clip = make_clip(dir.path(), "clip.mp4", tiny);
         fake_ffmpeg = write_fake_program(
             dir.path(), "fake-ffmpeg",
-            "case \"$*\" in *-encoders*) echo ' V..... libx264  x'; echo ' V..... h264_nvenc  "
-            "y';; esac; for last; do :; done; case \"$last\" in file:*) : > \"${last#file:}\";; "
-            "esac; exit 0");
-        sleepy_ffmpeg = write_fake_program(dir.path(), "sleepy-ffmpeg", "exec sleep 30");
+            "when -encoders\nout  V..... libx264  x\\n V..... h264_nvenc  y\\n\notherwise\noutput");
+        sleepy_ffmpeg = write_fake_program(dir.path(), "sleepy-ffmpeg", "sleep 30000");
         plain_machine = std::make_unique<HardwareDetector>(test_machine({}, "ffmpeg"));
         nvidia_machine = std::make_unique<HardwareDetector>(
             test_machine({"NVIDIA GeForce RTX 3060"}, fake_ffmpeg));

@@ -2,7 +2,6 @@
 
 #include "core/conversion_command.h"
 #include "core/file_names.h"
-#include "core/platform/process_platform.h"
 #include "core/process_runner.h"
 
 #include <QDir>
@@ -94,9 +93,8 @@ ConversionWorker::~ConversionWorker() {
 }
 
 void ConversionWorker::stop() {
-    std::lock_guard lock(_child_mutex);
     should_stop = true;
-    platform::terminate_child(_child_pid);
+    _terminate_child();
 }
 
 QStringList ConversionWorker::_build_ffmpeg_command(const std::optional<MediaInfo>& source) const {
@@ -314,10 +312,7 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
         process.kill();
         process.waitForFinished(-1);
     }
-    {
-        std::lock_guard lock(_child_mutex);
-        _child_pid = 0;
-    }
+    _release_child();
 
     if (should_stop)
         return Outcome::Cancelled;
@@ -325,10 +320,12 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
         failure = process.errorString();
         return Outcome::Failed;
     }
-    // A child ended by a signal reports minus the signal's number (-11 for a crash), so that it
-    // never reads as an ordinary exit status, nor as success.
+    // A crashed child never reads as an ordinary exit status, nor as success: a signal reports
+    // minus its number (-11 for a segmentation fault), a Windows crash its status, which is
+    // already negative (-1073741819 for an access violation).
     const bool crashed = process.exitStatus() == QProcess::CrashExit;
-    const int status = crashed ? -process.exitCode() : process.exitCode();
+    const int code = process.exitCode();
+    const int status = crashed && code > 0 ? -code : code;
     if (!crashed && status == 0)
         return Outcome::Finished;
     failure = QStringLiteral("FFmpeg a retourné le code %1.").arg(status);
@@ -336,23 +333,30 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
 }
 
 bool ConversionWorker::_start_child(QProcess& process) {
-    std::lock_guard lock(_child_mutex);
     if (should_stop)
         return false; // stopped before it began: the output file is left untouched
     QStringList command = _build_ffmpeg_command(_source);
     const QString program = command.takeFirst();
     ProcessOptions options;
     options.merge_channels = true;
-    options.hide_console = true;
-    if (!start_process(process, program, command, options))
+    platform::ChildHandle child;
+    if (!start_process(process, program, command, options, child))
         return false;
-    _child_pid = process.processId();
+    std::lock_guard lock(_child_mutex);
+    _child = std::move(child);
     return true;
 }
 
 void ConversionWorker::_terminate_child() {
     std::lock_guard lock(_child_mutex);
-    platform::terminate_child(_child_pid);
+    _child.terminate();
+}
+
+// Once QProcess has reaped the child its pid may be anyone's; the handle never is, and closing
+// it under the lock keeps stop() from using it while it goes.
+void ConversionWorker::_release_child() {
+    std::lock_guard lock(_child_mutex);
+    _child = {};
 }
 
 void ConversionWorker::_handle_line(const QString& line, double total_duration) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analyzer.h"
+#include "core/platform/process_platform.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,16 +84,19 @@ private:
     Outcome _settle_output(Outcome outcome, QString& failure) const;
     Outcome _run_child(QString& failure);
     bool _start_child(class QProcess& process);
+    void _release_child();
     void _terminate_child();
     void _handle_line(const QString& line, double total_duration);
     void _emit_progress(const ProgressReport& report);
     void _remember(const QString& line);
 
-    // Guards the child's pid: starting the child, terminating it and emitting a progress report
-    // happen one at a time, so stop() sees either no child or a fully started one, and no
-    // report can slip out after stop() has returned.
+    // Guards the child's handle and the progress reports, and is only ever held for a moment:
+    // installing, terminating and releasing the handle, emitting one report. The start itself
+    // runs outside it, so stop() never waits for a child to come up; a stop during the start
+    // finds no handle, and the run, seeing the flag once the handle is in place, ends the child.
+    // No report can slip out after stop() has returned.
     std::mutex _child_mutex;
-    qint64 _child_pid = 0; // the running ffmpeg, 0 before it starts and after it has ended
+    platform::ChildHandle _child; // the running ffmpeg; empty before it starts and once reaped
 
     // Set by run before the child starts and read on the worker's thread only: the input's
     // probe and the file ffmpeg writes until it is complete.

@@ -204,6 +204,5 @@ QString VideoConverter::get_output_filename(const QString& input_file, const QSt
 bool VideoConverter::validate_ffmpeg(const QString& ffmpeg_path) {
     ProcessOptions options;
     options.timeout_ms = 5000;
-    options.hide_console = true;
     return run_process(ffmpeg_path, {QStringLiteral("-version")}, options).succeeded();
 }

@@ -8,7 +8,8 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
                           const ProcessOptions& options) {
     ProcessResult result;
     QProcess process;
-    if (!start_process(process, program, arguments, options)) {
+    platform::ChildHandle child;
+    if (!start_process(process, program, arguments, options, child)) {
         result.error_description = process.errorString();
         return result;
     }
@@ -30,13 +31,16 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
 }
 
 bool start_process(QProcess& process, const QString& program, const QStringList& arguments,
-                   const ProcessOptions& options) {
+                   const ProcessOptions& options, platform::ChildHandle& child) {
     process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
                                                          : QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    platform::prepare_child(process, options.hide_console);
+    platform::prepare_child(process);
     process.start(program, arguments, QIODevice::ReadOnly);
-    return process.waitForStarted(-1);
+    if (!process.waitForStarted(-1))
+        return false;
+    child = platform::adopt_child(process);
+    return true;
 }
 
 QStringList split_lines(const QString& text) {

@@ -3,14 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// The one way the engine launches a helper program (ffmpeg, ffprobe): an argument list, never a
-// shell; an optional time limit after which the child is killed; output decoded as text in the
-// system's default encoding.
+// The one way the engine launches a helper program (ffmpeg, ffprobe, wmic): an argument list,
+// never a shell; an optional time limit after which the child is killed; output decoded as text
+// in the system's default encoding. Every child opens no console window on Windows and dies with
+// the program (platform::prepare_child).
 
 struct ProcessOptions {
     int timeout_ms = -1;         // -1: no limit
     bool merge_channels = false; // standard error appended to standard output, as one stream
-    bool hide_console = false;   // Windows: no console window for the child
 };
 
 struct ProcessResult {
@@ -29,12 +29,16 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
                           const ProcessOptions& options = {});
 
 class QProcess;
+namespace platform {
+class ChildHandle;
+}
 
 // Starts a child the way run_process does (channels as asked, standard input from the null
-// device, platform preparation) for a caller that reads its output as it comes. Returns false
-// when it cannot start; process.errorString() then holds the launcher's words.
+// device, tied to the program) for a caller that reads its output as it comes; `child` then
+// names it for terminating. Returns false when it cannot start; process.errorString() then holds
+// the launcher's words.
 bool start_process(QProcess& process, const QString& program, const QStringList& arguments,
-                   const ProcessOptions& options);
+                   const ProcessOptions& options, platform::ChildHandle& child);
 
 // Splits text at LF, CR and CR LF alike; a final line without an end is kept, an empty tail is
 // not.

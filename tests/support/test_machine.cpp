@@ -27,15 +27,13 @@ HardwareFacilities test_machine(const QStringList& adapters, const QString& ffmp
 
 QString write_encoder_ffmpeg(const QString& dir, const QStringList& listed,
                              const QStringList& working) {
-    QString listing = QStringLiteral("'Encoders:' ' V..... = Video' ' ------'");
-    for (const QString& encoder : kSoftwareEncoders + listed) {
-        listing += QStringLiteral(" ' V....D %1    %1 encoder'").arg(encoder);
-    }
-    const QString body = QStringLiteral(R"(echo "$*" >> '%1/calls.log'
-case " $* " in *" -encoders "*) printf '%s\n' %2; exit 0;; esac
-for ok in %3; do case " $* " in *" -c:v $ok "*) exit 0;; esac; done
-echo 'Error while opening encoder' >&2
-exit 1)")
-                             .arg(dir, listing, working.join(u' '));
-    return write_fake_program(dir, QStringLiteral("ffmpeg-detect"), body);
+    QString listing = QStringLiteral("Encoders:\\n V..... = Video\\n ------\\n");
+    for (const QString& encoder : kSoftwareEncoders + listed)
+        listing += QStringLiteral(" V....D %1    %1 encoder\\n").arg(encoder);
+    QString script =
+        QStringLiteral("log %1/calls.log\nwhen -encoders\nout %2\nexit 0\n").arg(dir, listing);
+    for (const QString& encoder : working)
+        script += QStringLiteral("when -c:v %1\nexit 0\n").arg(encoder);
+    script += QStringLiteral("otherwise\nerr Error while opening encoder\\n\nexit 1");
+    return write_fake_program(dir, QStringLiteral("ffmpeg-detect"), script);
 }

@@ -6,12 +6,28 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 
 #include <cmath>
 
 #include <functional>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+bool has_real_ffmpeg() {
+#ifdef Q_OS_WIN
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty();
+#else
+    return true;
+#endif
+}
 
 QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec) {
     const QString seconds = QString::number(spec.seconds, 'f', 3);
@@ -74,18 +90,62 @@ bool set_display_rotation(const QString& path, int degrees) {
     return file.seek(0) && file.write(data) == data.size();
 }
 
-QString write_fake_program(const QString& dir, const QString& name, const QString& body) {
-    const QString path = QDir(dir).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+QString program_path(const QString& dir, const QString& name) {
+#ifdef Q_OS_WIN
+    return QDir(dir).filePath(name + QStringLiteral(".exe"));
+#else
+    return QDir(dir).filePath(name);
+#endif
+}
+
+QString write_fake_program(const QString& dir, const QString& name, const QString& script) {
+    const QString tool =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VTQ_FAKE_TOOL));
+    const QString path = program_path(dir, name);
+    QFile behaviour(QDir(dir).filePath(name + QStringLiteral(".fake")));
+    QFile::remove(path); // a fake of the same name from an earlier case
+    if (name.contains(u'.') || !QFile::copy(tool, path) ||
+        !behaviour.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        behaviour.write(script.toUtf8() + '\n') < 0 || !behaviour.flush()) {
+        QTest::qFail(qPrintable(QStringLiteral("could not make the fake program %1").arg(path)),
+                     __FILE__, __LINE__);
         return {};
-    file.write("#!/bin/sh\n");
-    file.write(body.toUtf8());
-    file.write("\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     return path;
 }
+
+#ifdef Q_OS_WIN
+bool is_process_running(qint64 pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+void kill_process(qint64 pid) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return;
+    TerminateProcess(process, 1);
+    CloseHandle(process);
+}
+#else
+bool is_process_running(qint64 pid) {
+    // "pid (comm) state ...": the state follows the command name, which may hold spaces.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLocal8Bit(stat.readAll());
+    return text.mid(text.lastIndexOf(u')') + 2, 1) != QLatin1String("Z");
+}
+
+void kill_process(qint64 pid) {
+    if (is_process_running(pid))
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+#endif
 
 namespace {
 

@@ -5,6 +5,17 @@
 #include <QStringList>
 
 // Small media files made by the real ffmpeg from its lavfi sources, for tests and benchmarks.
+
+// Whether the tests may run the real ffmpeg and ffprobe. Linux builds require them (a missing
+// one fails the tests that need it); a Windows build may come without them, and those tests then
+// skip with VTQ_REQUIRE_FFMPEG. Test files that need them carry the CTest label "ffmpeg".
+bool has_real_ffmpeg();
+
+#define VTQ_REQUIRE_FFMPEG()                                                                       \
+    do {                                                                                           \
+        if (!has_real_ffmpeg())                                                                    \
+            QSKIP("needs ffmpeg and ffprobe on the search path, and this system has none");        \
+    } while (false)
 struct ClipSpec {
     double seconds = 1.0;
     bool video = true;
@@ -30,9 +41,20 @@ QString make_media(const QString& dir, const QString& name, const QStringList& a
 // 5.1 offers no option that writes one.
 bool set_display_rotation(const QString& path, int degrees);
 
-// Writes an executable shell script dir/name whose body is `body`; returns its path. For fake
-// programs that show what a real ffmpeg cannot be made to (exit codes, hangs, odd output).
-QString write_fake_program(const QString& dir, const QString& name, const QString& body);
+// Puts the tests' fake tool into `dir` as the program `name` (name.exe on Windows; no dot in
+// `name`), its behaviour `script` beside it (the commands are listed in fake_tool/fake_tool.cpp),
+// and returns its path. For what a real ffmpeg cannot be made to show (exit codes, hangs, odd
+// output).
+QString write_fake_program(const QString& dir, const QString& name, const QString& script);
+
+// The path of a program `name` in `dir` as this system spells it (name.exe on Windows).
+QString program_path(const QString& dir, const QString& name);
+
+// Whether the process `pid` still runs (one that has ended but is not yet reaped does not).
+bool is_process_running(qint64 pid);
+
+// Ends the process `pid` at once, if it still runs; for leaving no stray process behind.
+void kill_process(qint64 pid);
 
 // The number of running processes whose command name is `name` (as /proc shows it).
 int count_processes_named(const QString& name);

@@ -35,3 +35,16 @@ Reports run_to_end(ConversionWorker& worker) {
     QCoreApplication::processEvents();
     return reports;
 }
+
+WatchedRun::WatchedRun(ConversionWorker& worker) : worker_(worker) {
+    record(worker, receiver_, reports);
+    QObject::connect(
+        &worker, &ConversionWorker::progress_update, &worker,
+        [this](int, const QString&, const QString&) { ++(stop_returned_ ? after_ : before_); },
+        Qt::DirectConnection);
+}
+
+void WatchedRun::stop() {
+    worker_.stop();
+    stop_returned_ = true;
+}

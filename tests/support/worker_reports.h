@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -18,8 +20,28 @@ struct Reports {
     int signals_after_completion = 0;
 };
 
-// Connects the worker's three signals to `reports`, delivered queued to `receiver`'s thread.
+// Gathers the reports of `worker` into `reports`, delivered to `receiver`'s thread.
 void record(ConversionWorker& worker, QObject& receiver, Reports& reports);
 
 // Runs a worker to its end and returns what it reported.
 Reports run_to_end(ConversionWorker& worker);
+
+// One run watched from the test's thread: its reports gathered as `record` does, and its
+// progress reports counted as the worker's own thread emits them, before and after a stop()
+// made through stop() here has returned.
+class WatchedRun {
+public:
+    explicit WatchedRun(ConversionWorker& worker);
+    void stop();
+    int reports_before_stop() const { return before_; }
+    int reports_after_stop() const { return after_; }
+
+    Reports reports;
+
+private:
+    QObject receiver_; // after `reports`, so that its connections go first
+    ConversionWorker& worker_;
+    std::atomic<bool> stop_returned_{false};
+    std::atomic<int> before_{0};
+    std::atomic<int> after_{0};
+};

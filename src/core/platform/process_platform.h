@@ -2,16 +2,54 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 class QProcess;
 
 namespace platform {
 
-// Prepares a child before it starts: on Linux it is tied to the parent so that it dies with the
-// program (even a killed one); on Windows it gets no console window when hide_console is set.
-void prepare_child(QProcess& process, bool hide_console);
+// Ties children to the program: set on a QProcess before it starts, and adopted once it has.
+// Linux: the child is killed when the program dies (even a killed one). Windows: the child
+// opens no console window, and it starts suspended so that it joins the program's job object
+// before it runs a single instruction; the job ends every child, grandchildren included, when the
+// program's last handle on it closes, which the system does for a program that dies.
+void prepare_child(QProcess& process);
 
-// Asks a running child to end: SIGTERM on Linux, an immediate end on Windows. Errors (a child
-// that has already gone) are ignored.
-void terminate_child(qint64 pid);
+// A running child, named by something the system never hands to another process while it is
+// held: a pidfd on Linux (or the pid where the kernel has no pidfd, see the Linux file), the
+// process handle on Windows. Taken right after the start, before anything reaps the child, so it
+// names the right process; terminating through it after the child has ended does nothing.
+class ChildHandle {
+public:
+    ChildHandle() = default;
+    ~ChildHandle() { close(); }
+    ChildHandle(ChildHandle&& other) noexcept
+        : native_(std::exchange(other.native_, -1)), pid_(std::exchange(other.pid_, 0)) {}
+    ChildHandle& operator=(ChildHandle&& other) noexcept {
+        if (this != &other) {
+            close();
+            native_ = std::exchange(other.native_, -1);
+            pid_ = std::exchange(other.pid_, 0);
+        }
+        return *this;
+    }
+
+    // Asks the child to end: SIGTERM on Linux, an immediate end on Windows. Nothing when the
+    // handle is empty or the child has gone.
+    void terminate() const;
+    bool is_empty() const { return pid_ == 0; }
+
+private:
+    friend ChildHandle adopt_child(QProcess& process);
+    ChildHandle(qintptr native, qint64 pid) : native_(native), pid_(pid) {}
+    void close();
+
+    qintptr native_ = -1; // the pidfd or the process HANDLE; -1 for none
+    qint64 pid_ = 0;      // 0: empty
+};
+
+// Called once right after a successful start of a process that went through prepare_child:
+// Windows puts the child in the job and lets it run. Returns the child's handle.
+ChildHandle adopt_child(QProcess& process);
 
 } // namespace platform

@@ -4,11 +4,35 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-namespace platform {
+// A child is named by a pidfd, which the kernel ties to that one process: once the child has
+// ended, signalling through it fails with ESRCH instead of reaching whoever got the pid next.
+//
+// Kernels before 5.3 have no pidfd_open (ENOSYS). There the pid itself names the child, and it
+// is signalled only while it is still an unreaped child of ours: waitid with WNOWAIT tells
+// without reaping it. QProcess reaps through a pidfd of its own on kernels from 5.4, and only
+// when it is waited on; before 5.4 it reaps from its SIGCHLD handler, at any moment. So there a
+// child can end and be reaped between the check and the kill (or, on 5.3, before the pidfd is
+// opened); its pid would then have to go to a new process in that instant, which the kernel's
+// cyclic pid allocator does only after it has gone through every other free pid.
 
-void prepare_child(QProcess& process, bool /*hide_console*/) {
+namespace platform {
+namespace {
+
+// A running child, neither ended nor reaped. ECHILD: QProcess has reaped it, the pid is free.
+bool is_running_child(pid_t pid) {
+    siginfo_t info{};
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    return info.si_pid == 0; // otherwise an ended child waiting to be reaped
+}
+
+} // namespace
+
+void prepare_child(QProcess& process) {
     const pid_t parent = getpid();
     process.setChildProcessModifier([parent] {
         // Runs in the child between fork and exec: only async-signal-safe calls here.
@@ -18,9 +42,30 @@ void prepare_child(QProcess& process, bool /*hide_console*/) {
     });
 }
 
-void terminate_child(qint64 pid) {
-    if (pid > 0)
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+ChildHandle adopt_child(QProcess& process) {
+    const auto pid = static_cast<pid_t>(process.processId());
+    // Nothing has waited on the child since it started, so the pid is still its own (see above
+    // for the kernels where QProcess reaps by itself); a pidfd opened now keeps naming it after
+    // it ends. -1 (no pidfd support, no descriptor left): the pid alone, checked before each
+    // signal.
+    const auto pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    return ChildHandle(pidfd, pid);
+}
+
+void ChildHandle::terminate() const {
+    if (pid_ == 0)
+        return;
+    if (native_ >= 0)
+        syscall(SYS_pidfd_send_signal, static_cast<int>(native_), SIGTERM, nullptr, 0);
+    else if (is_running_child(static_cast<pid_t>(pid_)))
+        ::kill(static_cast<pid_t>(pid_), SIGTERM);
+}
+
+void ChildHandle::close() {
+    if (native_ >= 0)
+        ::close(static_cast<int>(native_));
+    native_ = -1;
+    pid_ = 0;
 }
 
 } // namespace platform

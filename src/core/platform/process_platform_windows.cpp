@@ -2,23 +2,77 @@
 
 #include <QProcess>
 
+#include <memory>
+
 #include <windows.h>
 
 namespace platform {
+namespace {
 
-void prepare_child(QProcess& process, bool hide_console) {
-    if (!hide_console)
-        return;
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
+// One job for the whole program, never closed by it: when the program ends, however it ends,
+// the system closes the job's last handle and KILL_ON_JOB_CLOSE ends every process in it.
+HANDLE program_job() {
+    static const HANDLE job = [] {
+        HANDLE created = CreateJobObjectW(nullptr, nullptr);
+        if (created) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits,
+                                    sizeof limits);
+        }
+        return created;
+    }();
+    return job;
 }
 
-void terminate_child(qint64 pid) {
-    HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
-    if (!handle)
-        return;
-    TerminateProcess(handle, 1);
-    CloseHandle(handle);
+// The creation flags of every child, and where CreateProcess writes the child's handles:
+// QProcess hands its own record to the modifier and keeps it until it has reaped the child.
+// A suspended child cannot start a process of its own before it is in the job; assigning a
+// running child instead would let whatever it starts first escape the job.
+struct SuspendedStart {
+    std::shared_ptr<PROCESS_INFORMATION*> created = std::make_shared<PROCESS_INFORMATION*>(nullptr);
+
+    void operator()(QProcess::CreateProcessArguments* args) const {
+        args->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
+        *created = args->processInformation;
+    }
+};
+
+} // namespace
+
+void prepare_child(QProcess& process) {
+    process.setCreateProcessArgumentsModifier(SuspendedStart{});
+}
+
+ChildHandle adopt_child(QProcess& process) {
+    const QProcess::CreateProcessArgumentModifier modifier =
+        process.createProcessArgumentsModifier();
+    const auto* start = modifier.target<SuspendedStart>();
+    const PROCESS_INFORMATION* created = start ? *start->created : nullptr;
+    if (!created)
+        return {};
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), created->hProcess, GetCurrentProcess(), &own,
+                         PROCESS_TERMINATE | SYNCHRONIZE, FALSE, 0))
+        own = nullptr;
+    // Without a job (a system that refuses it) the child still runs; it only loses the tie.
+    if (HANDLE job = program_job())
+        AssignProcessToJobObject(job, created->hProcess);
+    if (ResumeThread(created->hThread) == static_cast<DWORD>(-1))
+        TerminateProcess(created->hProcess, 1); // never leave a child asleep for good
+    return ChildHandle(own ? reinterpret_cast<qintptr>(own) : -1, created->dwProcessId);
+}
+
+void ChildHandle::terminate() const {
+    if (native_ != -1)
+        TerminateProcess(reinterpret_cast<HANDLE>(native_), 1);
+}
+
+void ChildHandle::close() {
+    if (native_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(native_));
+    native_ = -1;
+    pid_ = 0;
 }
 
 } // namespace platform
