@@ -203,6 +203,18 @@ qt_module() {
 
 qtimageformats_source() { debian_source qt6-imageformats; }
 
+# Qt's translations, as a Qt install holds them: the host's .qm files, the same on every system.
+qt_translations() {
+    local prefix=$1 version
+    version=$(dpkg-query -W -f='${Version}' qt6-translations-l10n)
+    local stamp=$prefix/.complete-translations-$version
+    [[ -f "$stamp" ]] && return
+    mkdir -p "$prefix/translations"
+    cp /usr/share/qt6/translations/qtbase_*.qm /usr/share/qt6/translations/qt_*.qm \
+        "$prefix/translations/"
+    touch "$stamp"
+}
+
 build_qt() {
     local prefix
     prefix=$(qt_prefix)
@@ -216,6 +228,7 @@ build_qt() {
     fi
     qt_module "$prefix" qtimageformats qtimageformats_source "${qtimageformats_options[@]}"
     qt_module "$prefix" qtsvg qtsvg_source "${qtsvg_options[@]}"
+    qt_translations "$prefix"
 }
 
 # nlohmann/json is header-only: the host package's headers and CMake files, in a prefix of
