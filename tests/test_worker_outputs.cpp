@@ -107,6 +107,7 @@ class TestWorkerOutputs : public QObject {
 
 private slots:
     void initTestCase() {
+        VTQ_REQUIRE_FFMPEG();
         QVERIFY(dir.isValid());
         const QString seconds = QStringLiteral("0.4");
         // A phone held upright: HEVC 10-bit PQ in BT.2020, stored 320x180 and turned a quarter.
