@@ -14,7 +14,8 @@
 #                         and the toolchain file; a folder counts once it holds .complete.
 #   VTQ_WINDOWS_BUILD     the program's build folder (default: <clone>/build-windows)
 #   VTQ_QTSVG_TARBALL     Qt Svg's source tarball, used when `apt-get source qt6-svg` fails; it
-#                         must match QTSVG_SHA256 below.
+#                         must match QTSVG_SHA256 below (default: the copy kept beside the
+#                         clone, ../shared/third_party/qtsvg-everywhere-src-6.4.2.tar.xz, if any).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +28,10 @@ host_qt_cmake=/usr/lib/x86_64-linux-gnu/cmake
 
 QT_VERSION=6.4.2
 QTSVG_SHA256=b7f5c33044bc14926e9d7f3de46591e84ea943bb937592a5258fdfbd7f392cc6
+qtsvg_copy=$(realpath -m "$root/../shared/third_party/qtsvg-everywhere-src-$QT_VERSION.tar.xz")
+if [[ -z "${VTQ_QTSVG_TARBALL:-}" && -f "$qtsvg_copy" ]]; then
+    VTQ_QTSVG_TARBALL=$qtsvg_copy
+fi
 
 # Further Unix folders holding Windows programs or DLLs the tests run with (Qt's and the mingw
 # runtime's are found by the build itself); a Windows ffmpeg, for one, appends its own.
