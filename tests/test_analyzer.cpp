@@ -292,7 +292,7 @@ private slots:
 
     void starts_no_process_for_a_special_file_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("line"); // after the path's place in the line
+        QTest::addColumn<QString>("line"); // %1 stands for the path where the line names it
         QTest::newRow("fifo") << "fifo"
                               << "Erreur analyse vidéo: Not a regular file";
         QTest::newRow("zero device") << "zero device"
@@ -322,7 +322,7 @@ private slots:
         const FifoWatchdog watchdog(clip, 3000);
         const auto [info, output] = probe_printing(program, clip);
         QVERIFY(!info);
-        QCOMPARE(output, line.arg(clip) + "\n");
+        QCOMPARE(output, QString(line).replace("%1", clip) + "\n");
         QVERIFY(!QFile::exists(marker));
         QVERIFY(!watchdog.fired());
     }

@@ -395,6 +395,30 @@ private slots:
         QVERIFY(read_file(target).contains(R"("language": "fr")"));
     }
 
+    // The copy of a damaged file reached through links goes beside that file, and the link
+    // stays: the next saves still reach the place the user chose.
+    void damaged_file_behind_a_link_is_kept_beside_it() {
+        const QString elsewhere = QDir::homePath() + "/.config/elsewhere";
+        QDir().mkpath(elsewhere);
+        QDir().mkpath(settings_dir());
+        const QByteArray damaged = R"({"theme": "light",)";
+        QFile file(elsewhere + "/chosen.json");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        // Two links in a row: settings.json, then a relative one beside the file.
+        QVERIFY(QFile::link("chosen.json", elsewhere + "/current.json"));
+        QVERIFY(QFile::link(elsewhere + "/current.json", settings_path()));
+        std::optional<SettingsManager> settings;
+        QCOMPARE(printed_lines([&] { settings.emplace(); }).size(), 1);
+        QCOMPARE(printed_lines([&] { settings->set("language", "fr"); }), QStringList());
+        QCOMPARE(node_description(settings_path()), QString("link to regular"));
+        QCOMPARE(node_description(elsewhere + "/current.json"), QString("link to regular"));
+        QCOMPARE(read_file(elsewhere + "/chosen.json.bak"), damaged);
+        QVERIFY(read_file(elsewhere + "/chosen.json").contains(R"("language": "fr")"));
+        QVERIFY(!QFile::exists(backup_path()));
+    }
+
     void keeps_the_damaged_file_when_its_copy_cannot_be_replaced_data() {
         add_special_file_rows({"directory", "fifo", "link to zero device"});
     }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -35,6 +36,16 @@ namespace {
 
 const QString LOAD_ERROR = QStringLiteral("Erreur lors du chargement des paramètres: ");
 const QString SAVE_ERROR = QStringLiteral("Erreur lors de la sauvegarde des paramètres: ");
+
+// The file a path leads to once every link on the way is followed; the path itself when it is
+// no link. Renaming the link instead would put a regular file in its place at the next save.
+QString link_destination(const QString& path) {
+    constexpr int kMaxLinks = 40; // as the system gives up on a loop
+    QString current = path;
+    for (int i = 0; i < kMaxLinks && QFileInfo(current).isSymLink(); ++i)
+        current = QFileInfo(current).symLinkTarget();
+    return current;
+}
 
 } // namespace
 
@@ -168,13 +179,15 @@ void SettingsManager::save() {
 QString SettingsManager::_keep_unloaded_file() const {
     if (!is_regular_file(settings_file))
         return QString(); // gone, or something the writer refuses anyway
-    const QString kept = settings_file + QStringLiteral(".bak");
+    // Beside the file itself, so that a link to it keeps leading to the saved settings.
+    const QString damaged = link_destination(settings_file);
+    const QString kept = damaged + QStringLiteral(".bak");
     const QString refused = refusal_reason(path_kind(kept));
     if (!refused.isEmpty())
         return QDir::toNativeSeparators(kept) + QStringLiteral(": ") + refused;
     // A rename replaces an older copy at once, or leaves both files as they were.
     std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(settings_file.toStdString()),
+    std::filesystem::rename(std::filesystem::u8path(damaged.toStdString()),
                             std::filesystem::u8path(kept.toStdString()), error);
     if (error)
         return QDir::toNativeSeparators(kept) + QStringLiteral(": ") +

@@ -24,7 +24,8 @@ public:
     // Stores the value at the dotted key, creating missing maps on the way, then saves.
     void set(const QString& key, const Json& value);
     // Writes the tree to settings_file; a failure is reported on standard output only. The first
-    // save over a file that could not be loaded first moves that file aside as settings.json.bak.
+    // save over a file that could not be loaded first moves that file aside as settings.json.bak
+    // (behind a link: the file the link leads to, renamed beside itself, the link kept).
     void save();
     Json get_all() const { return settings; }
     void reset_to_defaults();
@@ -48,7 +49,8 @@ private:
     static QString _get_settings_directory();
     Json _load_settings();
     QByteArray _read_settings_bytes() const;
-    // Moves the file that could not be loaded to settings.json.bak; the reason on failure.
+    // Moves the file that could not be loaded, or the one its links lead to, to the same name
+    // with ".bak" added; the reason on failure.
     QString _keep_unloaded_file() const;
 
     // A file is there that could not be loaded and has not been moved aside yet.
