@@ -68,8 +68,34 @@ lines+=("$command" "exit /b %ERRORLEVEL%")
 printf '%s\r\n' "${lines[@]}" >"$batch"
 
 status=0
-wine cmd /c "$(windows_path "$batch")" || status=$?
-if [[ -n "$results" ]]; then
-    cat "$results"
+if [[ -z "$results" ]]; then
+    wine cmd /c "$(windows_path "$batch")" || status=$?
+    exit $status
+fi
+
+# Under Wine 8.0 a test program now and then never returns from ExitProcess after its last case
+# (its main thread stays in libstdc++'s DLL detach). Its results are whole by then: once they
+# end, the program gets a few seconds to exit, and is then ended and judged by its totals.
+wine cmd /c "$(windows_path "$batch")" &
+runner=$!
+finished_at=""
+ended=0
+while kill -0 "$runner" 2>/dev/null; do
+    if [[ -z "$finished_at" ]] && grep -aqs '^\*\{9\} Finished testing of ' "$results"; then
+        finished_at=$SECONDS
+    fi
+    if [[ -n "$finished_at" ]] && ((SECONDS - finished_at >= 5)); then
+        pkill -KILL -f -- "$(basename "$results")" || true
+        ended=1
+        break
+    fi
+    sleep 0.2
+done
+wait "$runner" || status=$?
+cat "$results"
+if [[ $ended -eq 1 ]]; then
+    echo "wine-run.sh: $(basename "$program") did not exit after its last case; ended it"
+    failed=$(sed -n 's/^Totals: [0-9]* passed, \([0-9]*\) failed.*/\1/p' "$results")
+    [[ "$failed" == 0 ]] && status=0 || status=1
 fi
 exit $status

@@ -281,7 +281,9 @@ private slots:
     }
 
     void close_during_a_run_asks_then_stops_it() {
+        // The size the window takes: fonts wider than these tests' (Wine's) widen its minimum.
         (*window)->resize(1100, 650);
+        const int width = (*window)->width();
         start_long_run();
 
         QVERIFY(!(*window)->close()); // no reply queued: No
@@ -296,7 +298,7 @@ private slots:
         QVERIFY(!(*window)->isVisible());
         QVERIFY(!(*window)->converter.is_converting());
         QTRY_COMPARE_WITH_TIMEOUT(count_child_processes_named(QStringLiteral("ffmpeg")), 0, 2000);
-        QVERIFY(window->stored("window_width") == 1100);
+        QVERIFY(window->stored("window_width") == width);
         QVERIFY(window->stored("window_height") == 650);
         // The stopped run's end is not shown over a closed window.
         QCoreApplication::processEvents();

@@ -497,10 +497,16 @@ private slots:
         QTest::addColumn<QString>("output");
         QTest::newRow("leading dash") << "-clip.mp4"
                                       << "-out.mkv";
+#ifdef Q_OS_WIN
+        // Windows file names hold neither ':' nor '|' nor '"'.
+        QTest::newRow("spaces, accents, quotes") << "été 2024.mov"
+                                                 << "l'été 2024.mp4";
+#else
         QTest::newRow("protocol-like") << "concat:a|b.mp4"
                                        << "pipe:1.mkv";
         QTest::newRow("spaces, accents, quotes") << "été 2024.mov"
                                                  << "l'\"été\" 2024.mp4";
+#endif
     }
     void paths_are_plain_files() {
         QFETCH(QString, input);

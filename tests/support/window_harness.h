@@ -133,8 +133,10 @@ struct WindowHarness {
     }
     // The error log's whole text; empty while nothing has been logged.
     QString error_log() const {
+        // Read as text, as it is written: Windows ends its lines with CR LF.
         QFile log(window->_log_file);
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        return log.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(log.readAll())
+                                                                : QString();
     }
 
     QTemporaryDir dir; // the test's own files: inputs, outputs, fake programs
