@@ -281,9 +281,7 @@ private slots:
     }
 
     void close_during_a_run_asks_then_stops_it() {
-        // The size the window takes: fonts wider than these tests' (Wine's) widen its minimum.
         (*window)->resize(1100, 650);
-        const int width = (*window)->width();
         start_long_run();
 
         QVERIFY(!(*window)->close()); // no reply queued: No
@@ -294,6 +292,8 @@ private slots:
         wait_for_progress();
 
         dialogs().question_replies.enqueue(true);
+        // The width the window has: fonts wider than these tests' (Wine's) widen its minimum.
+        const int width = (*window)->width();
         QVERIFY((*window)->close());
         QVERIFY(!(*window)->isVisible());
         QVERIFY(!(*window)->converter.is_converting());
