@@ -136,7 +136,7 @@ struct WindowHarness {
         // Read as text, as it is written: Windows ends its lines with CR LF.
         QFile log(window->_log_file);
         return log.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(log.readAll())
-                                                                : QString();
+                                                               : QString();
     }
 
     QTemporaryDir dir; // the test's own files: inputs, outputs, fake programs
