@@ -181,7 +181,9 @@ private slots:
     void probes_names_that_look_like_options_or_protocols_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("leading dash") << "-clip.mp4";
+#ifndef Q_OS_WIN // Windows file names hold neither ':' nor '|'
         QTest::newRow("protocol prefix") << "concat:a|b.mp4";
+#endif
     }
     void probes_names_that_look_like_options_or_protocols() {
         VTQ_REQUIRE_FFMPEG();
@@ -318,7 +320,7 @@ private slots:
                                                    "touch '" + marker + "'; exec ffprobe \"$@\"");
         const QString clip = dir.filePath("clip.mp4");
         if (!make_special(clip, kind))
-            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+            QSKIP(cannot_make_reason(kind).constData());
         const FifoWatchdog watchdog(clip, 3000);
         const auto [info, output] = probe_printing(program, clip);
         QVERIFY(!info);

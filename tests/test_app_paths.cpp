@@ -5,7 +5,24 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
+
+namespace {
+
+// The user's own data folder, where the log goes when the program's folder takes none: the one
+// the tests give on Linux; on Windows the one the system names (Qt asks it, not LOCALAPPDATA).
+QString user_data_folder() {
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+    return qEnvironmentVariable("XDG_DATA_HOME");
+#endif
+}
+
+} // namespace
 
 class TestAppPaths : public QObject {
     Q_OBJECT
@@ -65,8 +82,7 @@ private slots:
         QFile blocker(parent.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const QString user_logs =
-            qEnvironmentVariable("XDG_DATA_HOME") + "/vantorq-video-converter/logs";
+        const QString user_logs = user_data_folder() + "/vantorq-video-converter/logs";
         QCOMPARE(error_log_directory(blocker.fileName() + "/share"), user_logs);
         // Nor can a "logs" that is a plain file.
         QFile logs_file(parent.filePath("logs"));
@@ -76,8 +92,12 @@ private slots:
     }
 
     void error_log_falls_back_from_a_read_only_root() {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows folder's read-only flag does not keep new files out");
+#else
         if (geteuid() == 0)
             QSKIP("root writes into read-only folders");
+#endif
         QTemporaryDir root;
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
         const QString directory = error_log_directory(root.path());

@@ -20,7 +20,14 @@
 #include <tuple>
 
 #include <libexif/exif-data.h>
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h> // the system's error codes
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -270,6 +277,41 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                   QDir::System);
 }
+
+// A path as the converter's messages show it: with the system's separators.
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+#ifdef Q_OS_WIN
+// An animated WebP of the given frames, 200 ms each, put together from the stills that Qt's WebP
+// writer encodes: the bundled ffmpeg has no WebP encoder.
+QByteArray animated_webp(const QList<QImage>& frames) {
+    const auto number = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+        return out;
+    };
+    const auto chunk = [&](const char* tag, const QByteArray& payload) {
+        QByteArray out = QByteArray(tag, 4) + number(quint32(payload.size()), 4) + payload;
+        if (payload.size() % 2)
+            out.append('\0');
+        return out;
+    };
+    const QSize canvas = frames.first().size();
+    const quint32 last_x = quint32(canvas.width() - 1), last_y = quint32(canvas.height() - 1);
+    QByteArray body = chunk("VP8X", number(0x02, 4) + number(last_x, 3) + number(last_y, 3)) +
+                      chunk("ANIM", number(0xffffffff, 4) + number(0, 2));
+    for (const QImage& frame : frames) {
+        // RIFF, size, WEBP, then the picture's one chunk: without alpha, no VP8X of its own.
+        const QByteArray still = encode(frame.convertToFormat(QImage::Format_RGB32), "webp");
+        body += chunk("ANMF", number(0, 3) + number(0, 3) + number(last_x, 3) + number(last_y, 3) +
+                                  number(200, 3) + number(0, 1) + still.mid(12));
+    }
+    return "RIFF" + number(quint32(4 + body.size()), 4) + "WEBP" + body;
+}
+#endif
 
 } // namespace
 
@@ -527,6 +569,12 @@ private slots:
     }
 
     void converts_the_first_frame_of_an_animated_webp() {
+#ifdef Q_OS_WIN
+        const QString input = write_bytes(
+            dir.path(), "anim.webp",
+            animated_webp({make_picture(Fill::Opaque, {64, 48}), make_noise({64, 48})}));
+        QCOMPARE(QImageReader(input).imageCount(), 2);
+#else
         VTQ_REQUIRE_FFMPEG();
         ClipSpec spec;
         spec.audio = false;
@@ -535,6 +583,7 @@ private slots:
         spec.codec_args = {"-c:v", "libwebp_anim", "-loop", "0"};
         const QString input = make_clip(dir.path(), "anim.webp", spec);
         QVERIFY(!input.isEmpty());
+#endif
         convert(input, path("anim.jpeg"), "jpeg");
         QCOMPARE(content_format(path("anim.jpeg")), QByteArray("jpeg"));
         QCOMPARE(read_content(path("anim.jpeg")).size(), QSize(64, 48));
@@ -622,7 +671,7 @@ private slots:
             convert(input, output, target);
             QFAIL("the bad input was converted");
         } catch (const ImageIoError& error) {
-            QCOMPARE(error.message(), input + ": " + error.description());
+            QCOMPARE(error.message(), shown(input) + ": " + error.description());
             QVERIFY2(error.description().contains(description), qPrintable(error.message()));
         }
         // The file already at the target is untouched and no temporary file is left behind.
@@ -633,12 +682,21 @@ private slots:
     void reports_unreadable_input_before_the_pair_check_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("description");
+#ifdef Q_OS_WIN
+        // The system's own words for what it could not open.
+        QTest::newRow("missing file") << "missing.webp" << qt_error_string(ERROR_FILE_NOT_FOUND);
+        QTest::newRow("a folder") << "folder.png"
+                                  << "Is a directory";
+        QTest::newRow("below a regular file")
+            << "plain.txt/in.png" << qt_error_string(ERROR_PATH_NOT_FOUND);
+#else
         QTest::newRow("missing file") << "missing.webp"
                                       << "No such file or directory";
         QTest::newRow("a folder") << "folder.png"
                                   << "Is a directory";
         QTest::newRow("below a regular file") << "plain.txt/in.png"
                                               << "Not a directory";
+#endif
     }
     void reports_unreadable_input_before_the_pair_check() {
         QFETCH(QString, input);
@@ -650,13 +708,17 @@ private slots:
         try {
             convert(path(input), path("out.jpg"), "jpg");
         } catch (const ImageIoError& error) {
-            QCOMPARE(error.message(), path(input) + ": " + description);
+            QCOMPARE(error.message(), shown(path(input)) + ": " + description);
         }
     }
 
     void reports_a_file_it_may_not_read() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows files have no read permission that Qt takes away (only a read-only flag)");
+#else
         if (geteuid() == 0)
             QSKIP("file permissions do not bind the superuser");
+#endif
         const QString input = write_picture(dir.path(), "secret.png", "png");
         QFile::setPermissions(input, QFileDevice::WriteOwner);
         QVERIFY_THROWS_EXCEPTION(ImageIoError, convert(input, path("out.jpg"), "jpg"));
@@ -685,7 +747,8 @@ private slots:
             convert(input, path(output), target);
             QFAIL("the output was written");
         } catch (const ImageIoError& error) {
-            QVERIFY2(error.message().startsWith(path(output) + ": "), qPrintable(error.message()));
+            QVERIFY2(error.message().startsWith(shown(path(output)) + ": "),
+                     qPrintable(error.message()));
             QVERIFY(error.message().size() > path(output).size() + 2);
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -693,8 +756,12 @@ private slots:
     }
 
     void reports_a_read_only_folder() {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows folder's read-only flag does not keep new files out");
+#else
         if (geteuid() == 0)
             QSKIP("folder permissions do not bind the superuser");
+#endif
         QDir(dir.path()).mkdir("locked");
         QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
@@ -723,6 +790,8 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QSize, size);
         QFETCH(bool, previous);
+        if (!FullDisk::available())
+            QSKIP(kNoFullDiskReason);
         const bool from_png = target == "jpg";
         const QString input = write_bytes(dir.path(), from_png ? "in.png" : "in.jpg",
                                           encode(make_noise(size), from_png ? "png" : "jpeg"));
@@ -741,7 +810,7 @@ private slots:
             QFAIL("the picture was reported as written");
         } catch (const ImageIoError& error) {
             const QString cause = full.is_tmpfs() ? "No space left on device" : "File too large";
-            QCOMPARE(error.message(), output + ": " + cause);
+            QCOMPARE(error.message(), shown(output) + ": " + cause);
         }
         QCOMPARE(entries(disk), previous ? QStringList{"out." + target} : QStringList());
         QCOMPARE(read_all(output), kept);
@@ -757,7 +826,7 @@ private slots:
         const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
         const QString output = path("out.png");
         if (!make_special(output, kind))
-            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+            QSKIP(cannot_make_reason(kind).constData());
         const QString before = node_description(output);
         const QStringList names = entries(dir.path());
         for (const char* target : {"png", "ico", "jpeg"}) {
@@ -765,7 +834,7 @@ private slots:
                 convert(input, output, target);
                 QFAIL("the converter wrote over a special file");
             } catch (const ImageIoError& error) {
-                QCOMPARE(error.message(), output + ": " + reason);
+                QCOMPARE(error.message(), shown(output) + ": " + reason);
             }
         }
         QCOMPARE(node_description(output), before);
@@ -779,10 +848,12 @@ private slots:
     }
     void follows_links_to_regular_files() {
         QFETCH(bool, existing);
+        if (!links_possible())
+            QSKIP(kNoLinksReason);
         const QString input = write_picture(dir.path(), "in.jpg", "jpeg");
         if (existing)
             write_bytes(dir.path(), "target.png", "previous picture");
-        QVERIFY(QFile::link("target.png", path("out.png")));
+        QVERIFY(make_link("target.png", path("out.png")));
         QCOMPARE(convert(input, path("out.png"), "png"), path("out.png"));
         QCOMPARE(node_description(path("out.png")), QString("link to regular"));
         QCOMPARE(content_format(path("target.png")), QByteArray("png"));
@@ -797,7 +868,7 @@ private slots:
         QFETCH(QString, reason);
         const QString input = path("in.png");
         if (!make_special(input, kind))
-            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+            QSKIP(cannot_make_reason(kind).constData());
         const FifoWatchdog watchdog(input, 3000);
         const std::vector<std::function<void()>> readers = {
             [&] { ImageConverter::read_image_info(input); },
@@ -808,7 +879,7 @@ private slots:
                 read();
                 QFAIL("a special file was read as a picture");
             } catch (const ImageIoError& error) {
-                QCOMPARE(error.message(), input + ": " + reason);
+                QCOMPARE(error.message(), shown(input) + ": " + reason);
             }
         }
         QVERIFY2(!watchdog.fired(), "a reader waited on the pipe");

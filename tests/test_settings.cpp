@@ -40,8 +40,16 @@ QString json_text(const Json& value) {
     return QString::fromStdString(value.dump());
 }
 
+// The user's configuration folder: ~/.config on Linux, APPDATA on Windows (the test's own).
+QString config_root() {
+#ifdef Q_OS_WIN
+    return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+#else
+    return QDir::homePath() + QStringLiteral("/.config");
+#endif
+}
 QString settings_dir() {
-    return QDir::homePath() + QStringLiteral("/.config/Vantorq_Converter");
+    return config_root() + QStringLiteral("/Vantorq_Converter");
 }
 QString settings_path() {
     return settings_dir() + QStringLiteral("/settings.json");
@@ -73,6 +81,14 @@ QString backup_path() {
     return settings_path() + QStringLiteral(".bak");
 }
 
+// A settings text as the store writes it: its lines end in CR LF on Windows.
+QByteArray as_saved(QByteArray text) {
+#ifdef Q_OS_WIN
+    text.replace("\n", "\r\n");
+#endif
+    return text;
+}
+
 // A store made while the test watches what it prints; the lines printed.
 QStringList printed_lines(const std::function<void()>& action) {
     StdoutCapture output;
@@ -86,10 +102,16 @@ class TestSettings : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QDir(QDir::homePath() + QStringLiteral("/.config")).removeRecursively(); }
+    void init() { QDir(config_root()).removeRecursively(); }
 
     void lives_in_the_home_configuration_folder() {
+#ifdef Q_OS_WIN
+        // The test's own APPDATA, in its own HOME (tests/CMakeLists.txt sets both).
+        QCOMPARE(config_root(), QDir::fromNativeSeparators(qEnvironmentVariable("HOME")) +
+                                    QStringLiteral("/AppData/Roaming"));
+#else
         QCOMPARE(QDir::homePath(), qEnvironmentVariable("HOME"));
+#endif
         SettingsManager settings;
         QCOMPARE(settings.settings_dir, settings_dir());
         QCOMPARE(settings.settings_file, settings_path());
@@ -111,7 +133,7 @@ private slots:
     void writes_the_defaults_byte_for_byte() {
         SettingsManager settings;
         settings.reset_to_defaults();
-        QCOMPARE(read_settings_file(), DEFAULTS_FILE);
+        QCOMPARE(read_settings_file(), as_saved(DEFAULTS_FILE));
     }
 
     void changed_key_keeps_its_place() {
@@ -119,14 +141,14 @@ private slots:
         settings.set("theme", "light");
         QByteArray expected = DEFAULTS_FILE;
         expected.replace(R"("theme": "dark")", R"("theme": "light")");
-        QCOMPARE(read_settings_file(), expected);
+        QCOMPARE(read_settings_file(), as_saved(expected));
     }
 
     void writes_a_merged_file_byte_for_byte() {
         write_settings_file(read_test_data("settings_merged_input.json"));
         SettingsManager settings;
         settings.set("conversion_mode", "image");
-        QCOMPARE(read_settings_file(), read_test_data("settings_merged_expected.json"));
+        QCOMPARE(read_settings_file(), as_saved(read_test_data("settings_merged_expected.json")));
     }
 
     void reads_the_merged_tree_data() {
@@ -305,7 +327,7 @@ private slots:
         QCOMPARE(read_settings_file(), file);
 
         settings.reset_to_defaults();
-        QCOMPARE(read_settings_file(), DEFAULTS_FILE);
+        QCOMPARE(read_settings_file(), as_saved(DEFAULTS_FILE));
         // The damaged file is kept aside, and only once: later saves leave the copy alone.
         QCOMPARE(read_file(backup_path()), file);
         settings.set("theme", "light");
@@ -353,7 +375,7 @@ private slots:
         QFETCH(QString, reason);
         QDir().mkpath(settings_dir());
         if (!make_special(settings_path(), kind))
-            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+            QSKIP(cannot_make_reason(kind).constData());
         const QString before = node_description(settings_path());
         const QStringList names =
             QDir(settings_dir())
@@ -379,6 +401,8 @@ private slots:
     }
     void follows_links_to_regular_files() {
         QFETCH(bool, existing);
+        if (!links_possible())
+            QSKIP(kNoLinksReason);
         QDir().mkpath(settings_dir());
         const QString target = settings_dir() + "/elsewhere.json";
         if (existing) {
@@ -386,7 +410,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(R"({"theme": "light"})");
         }
-        QVERIFY(QFile::link("elsewhere.json", settings_path()));
+        QVERIFY(make_link("elsewhere.json", settings_path()));
         std::optional<SettingsManager> settings;
         QCOMPARE(printed_lines([&] { settings.emplace(); }), QStringList());
         QCOMPARE(json_text(settings->get("theme")), json_text(Json(existing ? "light" : "dark")));
@@ -398,7 +422,9 @@ private slots:
     // The copy of a damaged file reached through links goes beside that file, and the link
     // stays: the next saves still reach the place the user chose.
     void damaged_file_behind_a_link_is_kept_beside_it() {
-        const QString elsewhere = QDir::homePath() + "/.config/elsewhere";
+        if (!links_possible())
+            QSKIP(kNoLinksReason);
+        const QString elsewhere = config_root() + "/elsewhere";
         QDir().mkpath(elsewhere);
         QDir().mkpath(settings_dir());
         const QByteArray damaged = R"({"theme": "light",)";
@@ -407,8 +433,8 @@ private slots:
         file.write(damaged);
         file.close();
         // Two links in a row: settings.json, then a relative one beside the file.
-        QVERIFY(QFile::link("chosen.json", elsewhere + "/current.json"));
-        QVERIFY(QFile::link(elsewhere + "/current.json", settings_path()));
+        QVERIFY(make_link("chosen.json", elsewhere + "/current.json"));
+        QVERIFY(make_link(elsewhere + "/current.json", settings_path()));
         std::optional<SettingsManager> settings;
         QCOMPARE(printed_lines([&] { settings.emplace(); }).size(), 1);
         QCOMPARE(printed_lines([&] { settings->set("language", "fr"); }), QStringList());
@@ -428,12 +454,12 @@ private slots:
         const QByteArray damaged = R"({"theme": "light",)";
         write_settings_file(damaged);
         if (!make_special(backup_path(), kind))
-            QSKIP("this system does not let us make that kind of file (device nodes need root)");
+            QSKIP(cannot_make_reason(kind).constData());
         const QString before = node_description(backup_path());
         std::optional<SettingsManager> settings;
         printed_lines([&] { settings.emplace(); });
         QCOMPARE(printed_lines([&] { settings->set("theme", "dark"); }),
-                 QStringList{SAVE_ERROR + backup_path() + ": " + reason});
+                 QStringList{SAVE_ERROR + QDir::toNativeSeparators(backup_path()) + ": " + reason});
         QCOMPARE(read_settings_file(), damaged);
         QCOMPARE(node_description(backup_path()), before);
     }
@@ -447,6 +473,8 @@ private slots:
     }
 
     void full_disk_leaves_the_previous_file_whole() {
+        if (!FileSizeLimit::available())
+            QSKIP(kNoFullDiskReason);
         SettingsManager settings;
         settings.reset_to_defaults();
         {
@@ -456,7 +484,7 @@ private slots:
             const QString printed = output.take();
             QVERIFY2(printed.startsWith(SAVE_ERROR), qPrintable(printed));
         }
-        QCOMPARE(read_settings_file(), DEFAULTS_FILE);
+        QCOMPARE(read_settings_file(), as_saved(DEFAULTS_FILE));
         // No half-written temporary file stays behind either.
         QCOMPARE(QDir(settings_dir()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"settings.json"});

@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
@@ -37,6 +39,13 @@ QString mode_text(const char* mode) {
 void enter_mode(WindowHarness& window, const QString& mode) {
     window->combo_mode->setCurrentIndex(window->combo_mode->findData(mode));
 }
+
+// The special files of the test folder, each with the extensions .mp4 and .png, and their kinds;
+// only those this system has are made.
+const std::pair<const char*, const char*> kSpecialFiles[] = {{"pipe", "fifo"},
+                                                             {"linked pipe", "link to fifo"},
+                                                             {"folder", "directory"},
+                                                             {"zeros", "zero device"}};
 
 QStringList item_ids(const QComboBox* combo) {
     QStringList ids;
@@ -81,11 +90,14 @@ private slots:
         }
         // Special files; device nodes only where the system lets us make them (root).
         for (const char* extension : {"mp4", "png"}) {
-            const QString suffix = QStringLiteral(".") + QLatin1String(extension);
-            QVERIFY(make_special(files_.filePath("pipe" + suffix), "fifo"));
-            QVERIFY(make_special(files_.filePath("linked pipe" + suffix), "link to fifo"));
-            QVERIFY(make_special(files_.filePath("folder" + suffix), "directory"));
-            make_special(files_.filePath("zeros" + suffix), "zero device");
+            for (const auto& [name, kind] : kSpecialFiles) {
+                if (!system_has(kind))
+                    continue;
+                const QString file = QLatin1String(name) + QStringLiteral(".") + extension;
+                const bool made = make_special(files_.filePath(file), kind);
+                QVERIFY2(made || QLatin1String(kind).endsWith(QLatin1String("device")),
+                         qPrintable(file));
+            }
         }
     }
 
@@ -111,7 +123,9 @@ private slots:
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
             "Image analysis failed for ");
-        for (const char* name : {"pipe", "linked pipe", "folder", "zeros"}) {
+        for (const auto& [name, kind] : kSpecialFiles) {
+            if (!system_has(kind))
+                continue;
             const QByteArray video = QByteArray("video: special file ") + name;
             row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),
                 "conversion_failed");
@@ -378,7 +392,13 @@ private slots:
         window->centralWidget()->layout()->activate();
         QCoreApplication::processEvents();
         // Neither the taller video page nor the column's spare height spreads the image pages.
+#ifdef Q_OS_WIN
+        // With Wine's larger fonts the window first widens to its minimum width; the wrapped
+        // rows then take a few more layout passes to settle.
+        QTRY_COMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+#else
         QCOMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+#endif
         QVERIFY(window->info_stack->height() < window->info_stack->widget(0)->sizeHint().height());
     }
 
