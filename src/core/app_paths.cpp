@@ -1,4 +1,5 @@
 #include "core/app_paths.h"
+#include "core/platform/paths_platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ bool can_write_into(const QString& path) {
             return false;
         entry = QFileInfo(parent);
     }
-    return entry.isDir() && entry.isWritable();
+    return entry.isDir() && platform_can_create_files_in(entry);
 }
 
 } // namespace

@@ -12,6 +12,17 @@ QString platform_settings_directory() {
     return QDir(app_data).filePath(QStringLiteral("Vantorq_Converter"));
 }
 
+// Qt reads a file's access rights on NTFS only while this counter is above zero; otherwise
+// isWritable() looks at the read-only flag alone.
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
+
+bool platform_can_create_files_in(const QFileInfo& folder) {
+    ++qt_ntfs_permission_lookup;
+    const bool writable = QFileInfo(folder.absoluteFilePath()).isWritable(); // read afresh
+    --qt_ntfs_permission_lookup;
+    return writable;
+}
+
 QString platform_tool_program(const QString& name, const QString& program_directory) {
     if (program_directory.isEmpty())
         return name;
