@@ -17,6 +17,10 @@ namespace {
 // Set when this test runs again as its own child on a kernel made to lack pidfd_open.
 const char* const NO_PIDFD_VARIABLE = "VTQ_TEST_WITHOUT_PIDFD";
 
+// A limit that a child which ends by itself never reaches, even on a loaded machine under Wine,
+// where a start alone can take seconds.
+constexpr int PATIENT_MS = 30000;
+
 // A child that says it runs, then waits far longer than any test.
 QString write_sleeper(const QString& dir, const QString& name) {
     return write_fake_program(dir, name, QStringLiteral("out ready\\n\nsleep 60000"));
@@ -65,14 +69,14 @@ private slots:
         QTemporaryDir dir;
         const QString program =
             write_fake_program(dir.path(), "both", "out out\\n\nerr err\\n\nexit 3");
-        const ProcessResult separate = run_process(program, {}, {5000});
+        const ProcessResult separate = run_process(program, {}, {PATIENT_MS});
         QVERIFY(separate.started);
         QCOMPARE(separate.exit_code, 3);
         QCOMPARE(separate.standard_output, QString("out\n"));
         QCOMPARE(separate.standard_error, QString("err\n"));
         QVERIFY(!separate.succeeded());
 
-        const ProcessResult merged = run_process(program, {}, {5000, true});
+        const ProcessResult merged = run_process(program, {}, {PATIENT_MS, true});
         QCOMPARE(merged.standard_output, QString("out\nerr\n"));
     }
 
@@ -81,7 +85,7 @@ private slots:
         const QString program = write_fake_program(dir.path(), "args", "args -");
         const QStringList arguments = {"a b",           "$HOME", "; rm -rf /", "é", "%PATH%",
                                        R"("quoted" \)", ""};
-        const ProcessResult result = run_process(program, arguments, {5000});
+        const ProcessResult result = run_process(program, arguments, {PATIENT_MS});
         QCOMPARE(split_lines(result.standard_output), arguments);
     }
 
@@ -95,7 +99,7 @@ private slots:
     }
 
     void reports_a_missing_program() {
-        const ProcessResult result = run_process("/nonexistent/program", {}, {5000});
+        const ProcessResult result = run_process("/nonexistent/program", {}, {PATIENT_MS});
         QVERIFY(!result.started);
         QVERIFY(!result.error_description.isEmpty());
     }
@@ -112,7 +116,7 @@ private slots:
         QVERIFY(GetConsoleWindow());
         QTemporaryDir dir;
         const ProcessResult result =
-            run_process(write_fake_program(dir.path(), "console", "console"), {}, {5000});
+            run_process(write_fake_program(dir.path(), "console", "console"), {}, {PATIENT_MS});
         QCOMPARE(result.standard_output, QStringLiteral("none\n"));
 #endif
     }
