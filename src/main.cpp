@@ -3,12 +3,23 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 
 // The directory the program reads its resources from and writes its error log under.
 static QString setup_application() {
     return resource_root(QCoreApplication::applicationDirPath());
+}
+
+// Typefaces shipped with the program, for systems that lack them: the Windows folder carries
+// Inter; on Linux the system's fonts-inter serves and there is no such folder.
+static void load_bundled_fonts(const QString& app_path) {
+    const QDir fonts(app_path + QStringLiteral("/resources/fonts"));
+    const QStringList files = fonts.entryList({QStringLiteral("*.otf")}, QDir::Files);
+    for (const QString& file : files)
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
 int main(int argc, char* argv[]) {
@@ -18,6 +29,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VTQ_VERSION));
 
     const QString app_path = setup_application();
+    load_bundled_fonts(app_path);
     const QString logo = app_path + QStringLiteral("/resources/logo.png");
     if (QFileInfo::exists(logo))
         QApplication::setWindowIcon(QIcon(logo));
