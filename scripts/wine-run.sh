@@ -76,22 +76,34 @@ fi
 # Under Wine 8.0 a test program now and then never returns from ExitProcess after its last case
 # (its main thread stays in libstdc++'s DLL detach). Its results are whole by then: once they
 # end, the program gets a few seconds to exit, and is then ended and judged by its totals.
-wine cmd /c "$(windows_path "$batch")" &
-runner=$!
-finished_at=""
-ended=0
-while kill -0 "$runner" 2>/dev/null; do
-    if [[ -z "$finished_at" ]] && grep -aqs '^\*\{9\} Finished testing of ' "$results"; then
-        finished_at=$SECONDS
-    fi
-    if [[ -n "$finished_at" ]] && ((SECONDS - finished_at >= 5)); then
-        pkill -KILL -f -- "$(basename "$results")" || true
-        ended=1
-        break
-    fi
-    sleep 0.2
+run_test() {
+    local runner finished_at=""
+    ended=0
+    status=0
+    wine cmd /c "$(windows_path "$batch")" &
+    runner=$!
+    while kill -0 "$runner" 2>/dev/null; do
+        if [[ -z "$finished_at" ]] && grep -aqs '^\*\{9\} Finished testing of ' "$results"; then
+            finished_at=$SECONDS
+        fi
+        if [[ -n "$finished_at" ]] && ((SECONDS - finished_at >= 5)); then
+            pkill -KILL -f -- "$(basename "$results")" || true
+            ended=1
+            break
+        fi
+        sleep 0.2
+    done
+    wait "$runner" || status=$?
+}
+
+# With many programs starting at once, Wine's cmd now and then answers that it cannot recognize
+# a program that is there; one that failed without writing a result is started again.
+for attempt in 1 2 3; do
+    run_test
+    [[ $status -ne 0 && ! -s "$results" && $attempt -lt 3 ]] || break
+    echo "wine-run.sh: $(basename "$program") did not start (attempt $attempt); again"
+    sleep 1
 done
-wait "$runner" || status=$?
 cat "$results"
 if [[ $ended -eq 1 ]]; then
     echo "wine-run.sh: $(basename "$program") did not exit after its last case; ended it"
