@@ -63,8 +63,6 @@ public:
     // Input extensions accepted per mode, lower case without the dot.
     static const std::set<QString> VIDEO_EXTENSIONS;
     static const std::set<QString> IMAGE_EXTENSIONS;
-    // Detected source image format to the output formats offered, in order.
-    static const std::vector<std::pair<QString, QStringList>> IMAGE_CONVERSION_RULES;
 
     MainWindow(SettingsManager& settings_manager, const QString& app_path,
                QWidget* parent = nullptr);

@@ -36,13 +36,6 @@ const std::set<QString> MainWindow::IMAGE_EXTENSIONS = {
     QStringLiteral("ico"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
     QStringLiteral("webp")};
 
-const std::vector<std::pair<QString, QStringList>> MainWindow::IMAGE_CONVERSION_RULES = {
-    {QStringLiteral("jpg"), {QStringLiteral("png"), QStringLiteral("ico")}},
-    {QStringLiteral("jpeg"), {QStringLiteral("png"), QStringLiteral("ico")}},
-    {QStringLiteral("png"), {QStringLiteral("jpg"), QStringLiteral("ico")}},
-    {QStringLiteral("webp"), {QStringLiteral("jpg")}},
-};
-
 void MainWindow::_select_input_file() {
     const QString filter = tr(_is_image_mode() ? QStringLiteral("image_file_filter")
                                                : QStringLiteral("video_file_filter"));
@@ -169,13 +162,7 @@ std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
 }
 
 QStringList MainWindow::_image_outputs_for(const QString& source_format) {
-    const QString key = source_format.toLower();
-    for (const auto& [source, outputs] : IMAGE_CONVERSION_RULES) {
-        if (source == key) {
-            return outputs;
-        }
-    }
-    return {};
+    return ImageConverter::offered_targets(source_format);
 }
 
 void MainWindow::_configure_image_output_formats(const std::optional<QString>& source_format) {
