@@ -1,4 +1,5 @@
 #include "core/image_converter.h"
+#include "core/media_formats.h"
 #include "core/process_runner.h"
 #include "file_faults.h"
 #include "test_media.h"
@@ -358,7 +359,8 @@ private slots:
     void offers_the_targets_of_a_source() {
         QFETCH(QString, source);
         QFETCH(QStringList, offered);
-        QCOMPARE(ImageConverter::offered_targets(source), offered);
+        QCOMPARE(MediaFormats::offered_picture_targets(ImageConverter::_normalize_format(source)),
+                 offered);
     }
 
     // Every pair from a phone's picture: the camera's quarter turn in the metadata where the
@@ -368,7 +370,7 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("encoding");
-        for (const ImagePairRule& rule : ImageConverter::IMAGE_PAIRS)
+        for (const PictureConversion& rule : MediaFormats::picture_conversions())
             QTest::newRow(qPrintable(rule.source + " to " + rule.target))
                 << rule.source << rule.target << int(rule.encoding);
     }

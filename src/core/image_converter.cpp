@@ -2,6 +2,7 @@
 
 #include "core/file_names.h"
 #include "core/image_orientation.h"
+#include "core/media_formats.h"
 #include "core/safe_files.h"
 
 #include <QBuffer>
@@ -18,30 +19,10 @@
 #include <cstring>
 #include <functional>
 
-using Encoding = ImageEncoding;
-
-// JPEG and PNG re-compress into their own format (a JPEG from a camera, a PNG saved at a light
-// level); a WebP or an ICO would only lose by it. WebP is lossy from a photo and lossless from
-// the formats that hold drawings, screenshots and transparency.
-const std::vector<ImagePairRule> ImageConverter::IMAGE_PAIRS = {
-    {"jpg", "png", Encoding::Png},           {"jpg", "ico", Encoding::Ico},
-    {"jpg", "webp", Encoding::WebpLossy},    {"jpg", "jpg", Encoding::Jpeg},
-    {"jpg", "jpeg", Encoding::Jpeg},         {"jpeg", "png", Encoding::Png},
-    {"jpeg", "ico", Encoding::Ico},          {"jpeg", "webp", Encoding::WebpLossy},
-    {"jpeg", "jpg", Encoding::Jpeg},         {"jpeg", "jpeg", Encoding::Jpeg},
-    {"png", "jpg", Encoding::Jpeg},          {"png", "jpeg", Encoding::Jpeg},
-    {"png", "ico", Encoding::Ico},           {"png", "webp", Encoding::WebpLossless},
-    {"png", "png", Encoding::PngSmallest},   {"webp", "jpg", Encoding::Jpeg},
-    {"webp", "jpeg", Encoding::Jpeg},        {"webp", "png", Encoding::Png},
-    {"webp", "ico", Encoding::Ico},          {"ico", "png", Encoding::Png},
-    {"ico", "jpg", Encoding::Jpeg},          {"ico", "jpeg", Encoding::Jpeg},
-    {"ico", "webp", Encoding::WebpLossless},
-};
-
 const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = [] {
     std::set<FormatPair> pairs;
-    for (const ImagePairRule& rule : IMAGE_PAIRS)
-        pairs.insert({rule.source, rule.target});
+    for (const PictureConversion& conversion : MediaFormats::picture_conversions())
+        pairs.emplace(conversion.source, conversion.target);
     return pairs;
 }();
 
@@ -222,6 +203,19 @@ void require_plugins(const QString& input, const QString& source, const QString&
         fail_io(output, missing.arg(written.toUpper()));
 }
 
+// Whether Qt's writer for the format's Qt name serves some conversion: a target written by Qt,
+// or PNG, from which the ICO writer builds its layers.
+bool written_by_qt(const PictureFormat& format) {
+    if (format.qt_format == "png")
+        return true;
+    for (const PictureConversion& conversion : MediaFormats::picture_conversions()) {
+        const PictureFormat* target = MediaFormats::picture_format(conversion.target);
+        if (target && !target->own_writer && target->qt_format == format.qt_format)
+            return true;
+    }
+    return false;
+}
+
 QString format_title(const QString& format) {
     return format.isEmpty() ? QStringLiteral("UNKNOWN") : format.toUpper();
 }
@@ -264,6 +258,8 @@ struct EncoderSettings {
     int quality;
     int compression;
 };
+
+using Encoding = ImageEncoding;
 
 EncoderSettings encoder_settings(Encoding encoding) {
     switch (encoding) {
@@ -419,22 +415,6 @@ std::vector<ImageConverter::FormatPair> ImageConverter::supported_conversions() 
     return {_SUPPORTED.begin(), _SUPPORTED.end()}; // a std::set is already in that order
 }
 
-QStringList ImageConverter::offered_targets(const QString& source_format) {
-    const QString source = _normalize_format(source_format);
-    QStringList targets;
-    for (const ImagePairRule& rule : IMAGE_PAIRS)
-        if (rule.source == source && rule.target != QLatin1String("jpeg"))
-            targets << rule.target;
-    return targets;
-}
-
-const ImagePairRule* ImageConverter::pair_rule(const QString& source, const QString& target) {
-    for (const ImagePairRule& rule : IMAGE_PAIRS)
-        if (rule.source == source && rule.target == target)
-            return &rule;
-    return nullptr;
-}
-
 QString ImageConverter::_normalize_format(const QString& value) {
     qsizetype dots = 0;
     while (dots < value.size() && value[dots] == QLatin1Char('.'))
@@ -446,10 +426,13 @@ QStringList ImageConverter::missing_image_plugins() {
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
     QStringList missing;
-    for (const char* format : {"jpeg", "png", "webp", "ico"}) {
-        const bool written = qstrcmp(format, "ico") != 0; // ICO layers are written as PNG
-        if (!readable.contains(format) || (written && !writable.contains(format)))
-            missing << QString::fromLatin1(format);
+    for (const PictureFormat& format : MediaFormats::picture_formats()) {
+        const QString name = QString::fromLatin1(format.qt_format);
+        if (missing.contains(name))
+            continue;
+        if (!readable.contains(format.qt_format) ||
+            (written_by_qt(format) && !writable.contains(format.qt_format)))
+            missing << name;
     }
     return missing;
 }
@@ -486,7 +469,7 @@ QString ImageConverter::convert(const QString& input_path, const QString& output
     QFile input(input_path);
     open_input(input);
     const QString source = source_format(input);
-    const ImagePairRule* rule = pair_rule(source, target);
+    const PictureConversion* rule = MediaFormats::picture_conversion(source, target);
     if (!rule)
         throw UnsupportedConversionError(
             QStringLiteral("Conversion from %1 to %2 is not supported.")

@@ -44,23 +44,6 @@ private:
     QString _description;
 };
 
-// How a picture is written for one pair of formats.
-enum class ImageEncoding {
-    Jpeg,         // RGB at the JPEG encoder's default quality
-    Png,          // RGB, or RGBA when the picture has an alpha band
-    PngSmallest,  // the same at zlib's strongest level, for re-compressing a PNG
-    WebpLossy,    // photos: RGB at WEBP_PHOTO_QUALITY
-    WebpLossless, // drawings, screenshots and icons: every pixel kept, transparency included
-    Ico,          // RGBA layers of _ICO_SIZES, each a PNG stream
-};
-
-// One pair of formats the converter accepts and the way it writes the target.
-struct ImagePairRule {
-    QString source;
-    QString target;
-    ImageEncoding encoding;
-};
-
 // Converts one still image between JPEG, PNG, WebP and multi-size ICO (an ICO source gives its
 // largest layer). Holds no state; every call reads and writes synchronously on the caller's
 // thread.
@@ -68,21 +51,13 @@ class ImageConverter {
 public:
     using FormatPair = std::pair<QString, QString>; // (source, target)
 
-    // Every accepted pair, grouped by source; within a source the targets come in the order
-    // the window offers them ("jpeg" targets are not offered: "jpg" stands for both).
-    static const std::vector<ImagePairRule> IMAGE_PAIRS;
-    static const std::set<FormatPair> _SUPPORTED; // the pairs of IMAGE_PAIRS
+    static const std::set<FormatPair> _SUPPORTED; // the media table's picture conversions
     static const std::vector<QSize> _ICO_SIZES;
     // The lossy WebP quality (0 to 100): files well under the JPEG's size for a like look.
     static constexpr int WEBP_PHOTO_QUALITY = 80;
 
     // The pairs of _SUPPORTED sorted by source, then target.
     static std::vector<FormatPair> supported_conversions();
-    // The targets offered for a source format (any case, "jpeg" as "jpg"), in offer order;
-    // empty for a format that is no source.
-    static QStringList offered_targets(const QString& source_format);
-    // The rule of a pair of normalised format names; null when the pair is not accepted.
-    static const ImagePairRule* pair_rule(const QString& source, const QString& target);
 
     // Lower case without leading dots: ".PNG" gives "png"; null or empty gives "".
     static QString _normalize_format(const QString& value);

@@ -239,8 +239,7 @@ QWidget* MainWindow::_create_video_controls() {
     page->addWidget(advanced_card);
 
     combo_format = new QComboBox;
-    combo_format->addItems({QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi"),
-                            QStringLiteral("mkv"), QStringLiteral("webm")});
+    combo_format->addItems(MediaFormats::offered_containers());
     combo_video_codec = new QComboBox;
     for (const auto& [codec, name] : VideoConverter::VIDEO_CODECS) {
         combo_video_codec->addItem(name, codec);
