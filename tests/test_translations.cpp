@@ -68,10 +68,9 @@ private slots:
             << "fr"
             << "format_codec_adjusted_message"
             << "Le format {format} supporte uniquement certains codecs :\n{details}";
-        QTest::newRow("file dialog filter")
-            << "en"
-            << "video_file_filter"
-            << "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.wmv *.flv *.m4v);;All Files (*.*)";
+        QTest::newRow("file dialog filter") << "en"
+                                            << "video_file_filter"
+                                            << "Video Files ({patterns});;All Files (*.*)";
         QTest::newRow("ellipsis as three dots") << "fr"
                                                 << "converting"
                                                 << "Conversion en cours...";

@@ -283,9 +283,16 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("choice"); // empty: cancelled
         QTest::addColumn<QString>("filter");
-        QTest::newRow("video") << mode_text("video") << clip_ << "video_file_filter";
-        QTest::newRow("image") << mode_text("image") << path("photo.jpg") << "image_file_filter";
-        QTest::newRow("cancelled") << mode_text("video") << QString() << "video_file_filter";
+        QTest::newRow("video") << mode_text("video") << clip_
+                               << "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.m4v *.flv *.wmv "
+                                  "*.vob *.mpg *.mpeg *.ts *.m2ts *.mts *.3gp *.ogv *.asf);;All "
+                                  "Files (*.*)";
+        QTest::newRow("image") << mode_text("image") << path("photo.jpg")
+                               << "Image Files (*.jpg *.jpeg *.png *.webp *.ico);;All Files (*.*)";
+        QTest::newRow("cancelled")
+            << mode_text("video") << QString()
+            << "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.m4v *.flv *.wmv *.vob *.mpg *.mpeg "
+               "*.ts *.m2ts *.mts *.3gp *.ogv *.asf);;All Files (*.*)";
     }
     void the_open_file_dialog_passes_its_choice_on() {
         QFETCH(QString, mode);
@@ -298,7 +305,7 @@ private slots:
         window->_finish_probe();
         QCOMPARE(window.dialogs->kinds(), QStringList{"open_file"});
         QCOMPARE(window.dialogs->shown[0].title, window.text("select_file"));
-        QCOMPARE(window.dialogs->shown[0].text, QLatin1Char('|') + window.text(qPrintable(filter)));
+        QCOMPARE(window.dialogs->shown[0].text, QLatin1Char('|') + filter);
         QCOMPARE(window->input_file.has_value(), !choice.isEmpty());
         QCOMPARE(window->btn_convert->isEnabled(), !choice.isEmpty());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_worker.h"
+#include "core/media_formats.h"
 #include "core/platform/paths_platform.h"
 
 #include <QObject>
@@ -15,15 +16,6 @@
 #include <vector>
 
 class HardwareDetector;
-
-// The codec rules of one output container; an absent list allows every codec of its table.
-struct ContainerRules {
-    std::optional<QStringList> video_codecs;
-    std::optional<QStringList> audio_codecs;
-    std::optional<QString> default_video;
-    std::optional<QString> default_audio;
-    std::optional<bool> force_defaults; // the window switches to the defaults on every change
-};
 
 // What the controller changed and chose for one conversion.
 struct CompatibilityInfo {
@@ -47,14 +39,12 @@ public:
     using CompleteCallback = std::function<void(bool, const QString&)>;
     using ErrorCallback = std::function<void(const QString&)>;
 
-    static const QStringList SUPPORTED_FORMATS;
+    // Views of the media table (MediaFormats) in the shapes the window and the tests read.
+    static const QStringList SUPPORTED_FORMATS; // every container that has codec rules
     static const CodecTable VIDEO_CODECS;
     static const CodecTable AUDIO_CODECS;
     static const std::vector<std::pair<QString, ContainerRules>> CONTAINER_COMPATIBILITY;
     static const std::vector<std::pair<QString, QString>> RESOLUTIONS; // id to label
-    // Audio codec id to the ffmpeg encoder that writes it: ffmpeg's own "opus" and "vorbis"
-    // encoders are experimental and refuse to run, and it has no encoder named "mp3".
-    static const std::vector<std::pair<QString, QString>> AUDIO_ENCODERS;
 
     explicit VideoConverter(HardwareDetector* hardware_detector,
                             const QString& ffmpeg_path = ffmpeg_tool(), QObject* parent = nullptr);

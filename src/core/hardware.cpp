@@ -1,6 +1,7 @@
 #include "core/hardware.h"
 
 #include "core/diagnostics.h"
+#include "core/media_formats.h"
 #include "core/process_runner.h"
 
 #include <QFileInfo>
@@ -26,25 +27,17 @@ const QString kProbeSource = QStringLiteral("color=c=black:s=256x256:r=1");
 struct VendorRule {
     QStringList words; // any of them in the name marks the vendor
     QString vendor;
-    QString encoder;
     QString fallback_model;
 };
 
 // Tried in this order: NVIDIA before AMD before Intel.
 const std::vector<VendorRule>& vendor_rules() {
     static const std::vector<VendorRule> rules = {
-        {{QStringLiteral("nvidia")},
-         QStringLiteral("nvidia"),
-         QStringLiteral("h264_nvenc"),
-         QStringLiteral("NVIDIA GPU")},
+        {{QStringLiteral("nvidia")}, QStringLiteral("nvidia"), QStringLiteral("NVIDIA GPU")},
         {{QStringLiteral("amd"), QStringLiteral("radeon")},
          QStringLiteral("amd"),
-         QStringLiteral("h264_amf"),
          QStringLiteral("AMD GPU")},
-        {{QStringLiteral("intel")},
-         QStringLiteral("intel"),
-         QStringLiteral("h264_qsv"),
-         QStringLiteral("Intel GPU")},
+        {{QStringLiteral("intel")}, QStringLiteral("intel"), QStringLiteral("Intel GPU")},
     };
     return rules;
 }
@@ -81,19 +74,15 @@ ProcessResult run_detection_command(const QString& program, const QStringList& a
 } // namespace
 
 const std::vector<std::pair<QString, HardwareDetector::VendorEncoders>>
-    HardwareDetector::_ENCODER_MAP = {
-        {QStringLiteral("h264"),
-         {{QStringLiteral("nvidia"), QStringLiteral("h264_nvenc")},
-          {QStringLiteral("amd"), QStringLiteral("h264_amf")},
-          {QStringLiteral("intel"), QStringLiteral("h264_qsv")},
-          {QStringLiteral("cpu"), QStringLiteral("libx264")}}},
-        {QStringLiteral("h265"),
-         {{QStringLiteral("nvidia"), QStringLiteral("hevc_nvenc")},
-          {QStringLiteral("amd"), QStringLiteral("hevc_amf")},
-          {QStringLiteral("intel"), QStringLiteral("hevc_qsv")},
-          {QStringLiteral("cpu"), QStringLiteral("libx265")}}},
-        {QStringLiteral("vp9"), {{QStringLiteral("cpu"), QStringLiteral("libvpx-vp9")}}},
-};
+    HardwareDetector::_ENCODER_MAP = [] {
+        std::vector<std::pair<QString, VendorEncoders>> map;
+        for (const VideoEncoder& encoder : MediaFormats::video_encoders()) {
+            if (map.empty() || map.back().first != encoder.codec)
+                map.push_back({encoder.codec, {}});
+            map.back().second.emplace_back(encoder.vendor, encoder.name);
+        }
+        return map;
+    }();
 
 HardwareFacilities HardwareFacilities::system() {
     HardwareFacilities facilities;
@@ -141,7 +130,7 @@ GpuInfo gpu_info_from_adapter_name(const QString& name) {
     info.model = name;
     if (const VendorRule* rule = vendor_rule_for(name)) {
         info.vendor = rule->vendor;
-        info.encoder = rule->encoder;
+        info.encoder = encoder_map_lookup(QStringLiteral("h264"), rule->vendor);
     }
     return info;
 }
@@ -170,7 +159,7 @@ GpuInfo gpu_info_from_wmic_output(const QString& output) {
     if (const VendorRule* rule = vendor_rule_for(output)) {
         info.available = true;
         info.vendor = rule->vendor;
-        info.encoder = rule->encoder;
+        info.encoder = encoder_map_lookup(QStringLiteral("h264"), rule->vendor);
         info.model = rule->fallback_model;
     }
     return info;
@@ -333,11 +322,9 @@ std::pair<QString, bool> HardwareDetector::get_ffmpeg_encoder(const QString& cod
 }
 
 bool HardwareDetector::is_encoder_available(const QString& encoder) const {
-    const bool hardware = encoder.endsWith(QLatin1String("nvenc")) ||
-                          encoder.endsWith(QLatin1String("amf")) ||
-                          encoder.endsWith(QLatin1String("qsv"));
-    const std::set<QString>& known =
-        hardware ? _usable_hardware_encoders : _available_ffmpeg_encoders;
+    const std::set<QString>& known = MediaFormats::is_hardware_encoder(encoder)
+                                         ? _usable_hardware_encoders
+                                         : _available_ffmpeg_encoders;
     return known.count(encoder) > 0;
 }
 
@@ -353,17 +340,7 @@ std::set<QString> HardwareDetector::get_available_gpu_encoders() const {
 }
 
 QString HardwareDetector::_get_cpu_encoder(const QString& codec) {
-    static const std::vector<std::pair<QString, QString>> software = {
-        {QStringLiteral("h264"), QStringLiteral("libx264")},
-        {QStringLiteral("h265"), QStringLiteral("libx265")},
-        {QStringLiteral("vp9"), QStringLiteral("libvpx-vp9")},
-        {QStringLiteral("mpeg4"), QStringLiteral("mpeg4")},
-    };
-    for (const auto& [codec_id, encoder] : software) {
-        if (codec_id == codec)
-            return encoder;
-    }
-    return QStringLiteral("libx264");
+    return MediaFormats::software_encoder(codec);
 }
 
 int HardwareDetector::get_optimal_threads() const {

@@ -19,7 +19,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -61,12 +60,6 @@ struct MainWindowServices {
 // so that tests drive them as the widgets' signals do.
 class MainWindow : public QMainWindow {
 public:
-    // Input extensions accepted per mode, lower case without the dot.
-    static const std::set<QString> VIDEO_EXTENSIONS;
-    static const std::set<QString> IMAGE_EXTENSIONS;
-    // Detected source image format to the output formats offered, in order.
-    static const std::vector<std::pair<QString, QStringList>> IMAGE_CONVERSION_RULES;
-
     MainWindow(SettingsManager& settings_manager, const QString& app_path,
                QWidget* parent = nullptr);
     MainWindow(SettingsManager& settings_manager, const QString& app_path,
@@ -245,6 +238,9 @@ public:
                                        const QString& codec_id);
     // The output formats offered for a source image format (any case); empty when it has none.
     static QStringList _image_outputs_for(const QString& source_format);
+    // The open-file dialog's filters, listing every extension the mode takes.
+    QString _video_file_filter() const;
+    QString _image_file_filter() const;
 
     // ---- Run control (main_window_run.cpp) --------------------------------------------------
     void _select_output_folder();

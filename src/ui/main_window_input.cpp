@@ -3,6 +3,7 @@
 
 #include "core/diagnostics.h"
 #include "core/file_names.h"
+#include "core/media_formats.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
@@ -35,24 +36,8 @@ void warn(MainWindow& window, const char* text_key) {
 
 } // namespace
 
-const std::set<QString> MainWindow::VIDEO_EXTENSIONS = {
-    QStringLiteral("avi"), QStringLiteral("flv"), QStringLiteral("m4v"), QStringLiteral("mkv"),
-    QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("wmv"), QStringLiteral("webm")};
-
-const std::set<QString> MainWindow::IMAGE_EXTENSIONS = {
-    QStringLiteral("ico"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
-    QStringLiteral("webp")};
-
-const std::vector<std::pair<QString, QStringList>> MainWindow::IMAGE_CONVERSION_RULES = {
-    {QStringLiteral("jpg"), {QStringLiteral("png"), QStringLiteral("ico")}},
-    {QStringLiteral("jpeg"), {QStringLiteral("png"), QStringLiteral("ico")}},
-    {QStringLiteral("png"), {QStringLiteral("jpg"), QStringLiteral("ico")}},
-    {QStringLiteral("webp"), {QStringLiteral("jpg")}},
-};
-
 void MainWindow::_select_input_file() {
-    const QString filter = tr(_is_image_mode() ? QStringLiteral("image_file_filter")
-                                               : QStringLiteral("video_file_filter"));
+    const QString filter = _is_image_mode() ? _image_file_filter() : _video_file_filter();
     const QString path =
         dialogs->getOpenFileName(this, tr(QStringLiteral("select_file")), QString(), filter);
     if (!path.isEmpty()) {
@@ -228,13 +213,22 @@ std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
 }
 
 QStringList MainWindow::_image_outputs_for(const QString& source_format) {
-    const QString key = source_format.toLower();
-    for (const auto& [source, outputs] : IMAGE_CONVERSION_RULES) {
-        if (source == key) {
-            return outputs;
-        }
+    return MediaFormats::offered_picture_targets(source_format);
+}
+
+QString MainWindow::_video_file_filter() const {
+    return tr(QStringLiteral("video_file_filter"))
+        .replace(QStringLiteral("{patterns}"),
+                 MediaFormats::file_patterns(MediaFormats::video_input_extensions()));
+}
+
+QString MainWindow::_image_file_filter() const {
+    QStringList extensions;
+    for (const PictureFormat& format : MediaFormats::picture_formats()) {
+        extensions << format.id;
     }
-    return {};
+    return tr(QStringLiteral("image_file_filter"))
+        .replace(QStringLiteral("{patterns}"), MediaFormats::file_patterns(extensions));
 }
 
 void MainWindow::_configure_image_output_formats(const std::optional<QString>& source_format) {
@@ -272,12 +266,9 @@ void MainWindow::_configure_image_output_formats(const std::optional<QString>& s
 }
 
 QString MainWindow::_image_format_label(const QString& fmt) const {
-    const QString id = fmt.toLower();
-    if (id == QLatin1String("jpg") || id == QLatin1String("jpeg")) {
-        return tr(QStringLiteral("image_format_jpg"));
-    }
-    if (id == QLatin1String("png") || id == QLatin1String("ico")) {
-        return tr(QStringLiteral("image_format_") + id);
+    const PictureFormat* format = MediaFormats::picture_format(fmt);
+    if (format && !format->label_key.isEmpty()) {
+        return tr(format->label_key);
     }
     return fmt.toUpper();
 }
@@ -291,11 +282,11 @@ void MainWindow::_on_image_format_changed(int index) {
 }
 
 bool MainWindow::_is_supported_image_file(const QString& extension) {
-    return IMAGE_EXTENSIONS.count(extension) > 0;
+    return MediaFormats::is_picture_extension(extension);
 }
 
 bool MainWindow::_is_supported_video_file(const QString& extension) {
-    return VIDEO_EXTENSIONS.count(extension) > 0;
+    return MediaFormats::is_video_input_extension(extension);
 }
 
 void MainWindow::_update_convert_button_state() {
