@@ -250,6 +250,10 @@ bool ConversionWorker::_prepare_output(QString& failure) {
 }
 
 std::optional<MediaInfo> ConversionWorker::_probe_source() const {
+    // The window has read the file already; an ffprobe start costs a tenth of a second or more.
+    const std::optional<MediaInfo>& known = conversion_params.source_probe;
+    if (known && probe_is_current(*known, input_file))
+        return known;
     // Without a probe the command still converts, keeping to what cannot fail.
     QString ignored;
     return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored);

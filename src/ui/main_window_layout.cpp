@@ -390,16 +390,13 @@ CompactCard* MainWindow::_create_settings_section() {
     rows->addWidget(combo_theme, 1, 1);
     body->addLayout(rows);
 
-    const bool gpu_available = hardware.is_gpu_available();
-    check_use_gpu = new QCheckBox(
-        tr(gpu_available ? QStringLiteral("gpu_detected") : QStringLiteral("gpu_not_available")));
-    check_use_gpu->setChecked(gpu_available && _stored_flag("use_gpu", true));
-    check_use_gpu->setEnabled(gpu_available);
+    // Until the detection has ended the box shows the preference, under "Checking…".
+    check_use_gpu = new QCheckBox;
+    check_use_gpu->setChecked(_stored_flag("use_gpu", true));
     body->addWidget(check_use_gpu);
-    if (gpu_available) {
-        body->addWidget(
-            wrapped_label(QStringLiteral("GPU: ") + hardware.get_gpu_name().value_or(QString())));
-    }
+    label_gpu_name = wrapped_label(QString());
+    label_gpu_name->hide();
+    body->addWidget(label_gpu_name);
 
     connect(combo_language, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_language_changed);
