@@ -48,6 +48,11 @@ private:
     qint64 pid_ = 0;      // 0: empty
 };
 
+// Whether the process `pid` is running this program (a copy of the same executable, wherever it
+// lies), this process included. A process that cannot be looked at counts as one, so that
+// nothing of a running instance is ever taken for left over.
+bool is_running_instance(qint64 pid);
+
 // Called once right after a successful start of a process that went through prepare_child:
 // Windows puts the child in the job and lets it run. Returns the child's handle.
 ChildHandle adopt_child(QProcess& process);
