@@ -20,9 +20,12 @@ namespace {
 constexpr int kMinStoredWidth = 1000;
 constexpr int kMinStoredHeight = 600;
 
-// logs/ under the resource root, or the per-user data folder when that root is read-only.
+// The per-user log folder for an installed program; logs/ under the resource root otherwise,
+// unless that root is read-only.
 QString log_file_for(const QString& app_path) {
-    return QDir(error_log_directory(app_path)).filePath(QStringLiteral("conversion_errors.log"));
+    const bool installed = is_installed_program(QCoreApplication::applicationDirPath());
+    return QDir(error_log_directory(app_path, installed))
+        .filePath(QStringLiteral("conversion_errors.log"));
 }
 
 // A stored "auto" (the default) lets the catalogue follow the system locale.
