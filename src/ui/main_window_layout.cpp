@@ -350,7 +350,8 @@ QWidget* MainWindow::_create_image_controls() {
 
 CompactCard* MainWindow::_create_output_section() {
     output_group = new CompactCard(tr(QStringLiteral("output_folder")));
-    label_output_folder = wrapped_label(_stored_text("last_output_folder", QString()));
+    label_output_folder =
+        wrapped_label(QDir::toNativeSeparators(_stored_text("last_output_folder", QString())));
     btn_select_output = new QPushButton(tr(QStringLiteral("browse")));
     output_group->body_layout->addWidget(label_output_folder);
     output_group->body_layout->addWidget(btn_select_output);

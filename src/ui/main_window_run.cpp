@@ -49,8 +49,11 @@ void MainWindow::_select_output_folder() {
         this, tr(QStringLiteral("output_folder")), _stored_text("last_output_folder", QString()));
     if (folder.isEmpty())
         return;
-    label_output_folder->setText(folder);
-    settings.set(QStringLiteral("last_output_folder"), folder.toStdString());
+    // Shown and stored with the system's separators, as the user reads paths elsewhere; Qt reads
+    // either form back.
+    const QString native = QDir::toNativeSeparators(folder);
+    label_output_folder->setText(native);
+    settings.set(QStringLiteral("last_output_folder"), native.toStdString());
 }
 
 void MainWindow::_start_conversion() {
