@@ -1,6 +1,7 @@
 #include "core/app_paths.h"
 #include "core/partial_files.h"
 #include "core/platform/paths_platform.h"
+#include "core/platform/process_platform.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
 
@@ -42,6 +43,7 @@ static void remove_left_over_partials(const SettingsManager& settings) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    platform::mark_program_running();
     QApplication::setApplicationName(QStringLiteral("Vantorq Video Converter"));
     QApplication::setOrganizationName(QStringLiteral("Vantorq Concepts"));
     QApplication::setApplicationVersion(QStringLiteral(VTQ_VERSION));

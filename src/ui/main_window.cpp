@@ -115,6 +115,8 @@ void MainWindow::_apply_theme() {
     // The empty text removes any previous sheet, leaving Qt's own look.
     setStyleSheet(style_sheet);
     _apply_global_font();
+    // The title bar that Windows draws follows the sheet: light only for the light theme.
+    platform::set_dark_title_bar(winId(), !path.endsWith(QLatin1String("/light.qss")));
 }
 
 void MainWindow::_apply_global_font() {

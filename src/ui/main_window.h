@@ -6,6 +6,7 @@
 #include "core/image_conversion_job.h"
 #include "core/image_converter.h"
 #include "core/platform/paths_platform.h"
+#include "core/platform/window_platform.h"
 #include "core/settings.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
@@ -103,6 +104,8 @@ public:
     bool _close_after_image_conversion = false;
     const QString _initial_mode;
     bool _last_gpu_state;
+    // The run's progress on the taskbar button (Windows).
+    platform::TaskbarProgress _taskbar_progress;
 
     // ---- Widgets (created by _init_ui) ------------------------------------------------------
     // File card

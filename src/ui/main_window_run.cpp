@@ -200,6 +200,7 @@ void MainWindow::_stop_conversion() {
 void MainWindow::_on_progress_update(int percent, const QString& time_remaining,
                                      const QString& speed) {
     progress_bar->setValue(percent);
+    _taskbar_progress.show(winId(), percent);
     label_progress_status->setText(tr(QStringLiteral("converting")) + QStringLiteral(" - ") +
                                    speed);
     label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
@@ -230,6 +231,7 @@ void MainWindow::_reset_ui() {
     btn_convert->show();
     btn_stop->hide();
     progress_bar->setValue(0);
+    _taskbar_progress.clear(winId());
     _update_convert_button_state();
 }
 

@@ -48,6 +48,11 @@ private:
     qint64 pid_ = 0;      // 0: empty
 };
 
+// Marks this process as a running instance of the program until it has ended, for the installer
+// and the uninstaller, which wait for the mark to go (Windows: a named mutex, which the system
+// drops only once the process is gone). Nothing on Linux.
+void mark_program_running();
+
 // Whether the process `pid` is running this program (a copy of the same executable, wherever it
 // lies), this process included. A process that cannot be looked at counts as one, so that
 // nothing of a running instance is ever taken for left over.

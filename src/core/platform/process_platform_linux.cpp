@@ -49,6 +49,8 @@ QByteArray executable_name(const QByteArray& pid) {
 
 } // namespace
 
+void mark_program_running() {}
+
 bool is_running_instance(qint64 pid) {
     if (pid <= 0 || pid > INT_MAX)
         return false;

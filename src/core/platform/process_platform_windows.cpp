@@ -51,6 +51,12 @@ QString executable_name(HANDLE process) {
 
 } // namespace
 
+void mark_program_running() {
+    // Never closed: the mark goes with the process.
+    static const HANDLE mark = CreateMutexW(nullptr, FALSE, L"" VTQ_RUNNING_MUTEX);
+    Q_UNUSED(mark);
+}
+
 bool is_running_instance(qint64 pid) {
     if (pid <= 0 || pid > 0xffffffffLL)
         return false;
