@@ -171,6 +171,8 @@ public:
     void _apply_theme();
     static void _apply_global_font();
     void _load_window_settings();
+    // The window's height with an input's details and a run's progress shown.
+    int _height_with_every_card();
     void _save_window_settings();
     void _on_language_changed(int index);
     void _on_theme_changed(int index);
