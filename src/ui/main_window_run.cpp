@@ -49,8 +49,11 @@ void MainWindow::_select_output_folder() {
         this, tr(QStringLiteral("output_folder")), _stored_text("last_output_folder", QString()));
     if (folder.isEmpty())
         return;
-    label_output_folder->setText(folder);
-    settings.set(QStringLiteral("last_output_folder"), folder.toStdString());
+    // Shown and stored with the system's separators, as the user reads paths elsewhere; Qt reads
+    // either form back.
+    const QString native = QDir::toNativeSeparators(folder);
+    label_output_folder->setText(native);
+    settings.set(QStringLiteral("last_output_folder"), native.toStdString());
 }
 
 void MainWindow::_start_conversion() {
@@ -206,6 +209,7 @@ void MainWindow::_stop_conversion() {
 void MainWindow::_on_progress_update(int percent, const QString& time_remaining,
                                      const QString& speed) {
     progress_bar->setValue(percent);
+    _taskbar_progress.show(winId(), percent);
     label_progress_status->setText(tr(QStringLiteral("converting")) + QStringLiteral(" - ") +
                                    speed);
     label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
@@ -236,6 +240,7 @@ void MainWindow::_reset_ui() {
     btn_convert->show();
     btn_stop->hide();
     progress_bar->setValue(0);
+    _taskbar_progress.clear(winId());
     _update_convert_button_state();
 }
 
