@@ -5,6 +5,7 @@
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+#include "ui/outcome_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,9 +98,13 @@ void MainWindow::_take_video_input(const QString& path, const QString& extension
         return;
     }
     // ffprobe runs here, on the interface thread, for up to 30 seconds.
-    video_info = analyzer.analyze_video(path);
+    Outcome failure;
+    video_info = analyzer.analyze_video(path, failure);
     if (!video_info) {
-        warn(*this, "conversion_failed");
+        dialogs->critical(this, tr(QStringLiteral("error")),
+                          tr(QStringLiteral("probe_failed")) + QLatin1Char('\n') +
+                              cause_sentence(tr, failure),
+                          outcome_details(failure));
         _forget_input();
         return;
     }
