@@ -65,6 +65,7 @@ private slots:
                     ? write_plain_picture(window->dir.path(), QStringLiteral("photo.jpg"), "JPEG")
                     : make_clip(window->dir.path(), QStringLiteral("clip.mov"));
             emit(*window)->drop_zone->file_dropped(input);
+            (*window)->_finish_probe();
             QVERIFY((*window)->input_file.has_value());
         }
         window->dialogs->shown.clear();

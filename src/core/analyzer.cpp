@@ -200,6 +200,13 @@ QString two_digits(double value) {
 
 } // namespace
 
+bool probe_is_current(const MediaInfo& info, const QString& path) {
+    const QFileInfo probed(info.file_path);
+    const QFileInfo now(path);
+    return probed.absoluteFilePath() == now.absoluteFilePath() && now.isFile() &&
+           now.size() == info.file_size && now.lastModified() == info.file_modified;
+}
+
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
@@ -217,7 +224,8 @@ std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path,
 }
 
 std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure,
-                                               Outcome& outcome) const {
+                                               Outcome& outcome,
+                                               const std::atomic<bool>* stop) const {
     outcome = {};
     outcome.input_path = file_path;
     outcome.code = OutcomeCode::Failed;
@@ -235,11 +243,13 @@ std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString
         }
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
+        options.stop = stop;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
-        if (!probe.started || probe.timed_out || probe.crashed) {
+        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped) {
             outcome.cause = !probe.started    ? FailureCause::ProgramNotStarted
                             : probe.timed_out ? FailureCause::ProbeTimedOut
                                               : FailureCause::Unrecognised;
+            outcome.code = probe.stopped ? OutcomeCode::Stopped : OutcomeCode::Failed;
             outcome.detail = probe.error_description;
             throw std::runtime_error(probe.error_description.toStdString());
         }
@@ -254,8 +264,8 @@ std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString
             return std::nullopt;
         }
         const json document = parse_json_bounded(probe.standard_output.toStdString());
-        std::optional<MediaInfo> info =
-            _parse_video_info(document, file_path, size_of_file(file_path));
+        MediaInfo info = _parse_video_info(document, file_path, size_of_file(file_path));
+        info.file_modified = QFileInfo(file_path).lastModified();
         outcome.code = OutcomeCode::Succeeded;
         return info;
     } catch (const std::exception& error) {

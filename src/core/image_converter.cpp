@@ -2,6 +2,7 @@
 
 #include "core/file_names.h"
 #include "core/image_orientation.h"
+#include "core/media_formats.h"
 #include "core/safe_files.h"
 
 #include <QBuffer>
@@ -16,11 +17,12 @@
 #include <cstring>
 #include <functional>
 
-const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = {
-    {"jpg", "ico"},  {"jpg", "png"},  {"jpg", "jpeg"},  {"jpeg", "ico"},
-    {"jpeg", "jpg"}, {"jpeg", "png"}, {"png", "ico"},   {"png", "jpg"},
-    {"png", "jpeg"}, {"webp", "jpg"}, {"webp", "jpeg"},
-};
+const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = [] {
+    std::set<FormatPair> pairs;
+    for (const PictureConversion& conversion : MediaFormats::picture_conversions())
+        pairs.emplace(conversion.source, conversion.target);
+    return pairs;
+}();
 
 ImageIoError::ImageIoError(const QString& path, const QString& description)
     : ImageConversionError(
@@ -177,6 +179,19 @@ void require_plugins(const QString& input, const QString& source, const QString&
     const QString written = target == QLatin1String("ico") ? QStringLiteral("png") : target;
     if (!QImageWriter::supportedImageFormats().contains(written.toLatin1()))
         fail_io(output, missing.arg(written.toUpper()));
+}
+
+// Whether Qt's writer for the format's Qt name serves some conversion: a target written by Qt,
+// or PNG, from which the ICO writer builds its layers.
+bool written_by_qt(const PictureFormat& format) {
+    if (format.qt_format == "png")
+        return true;
+    for (const PictureConversion& conversion : MediaFormats::picture_conversions()) {
+        const PictureFormat* target = MediaFormats::picture_format(conversion.target);
+        if (target && !target->own_writer && target->qt_format == format.qt_format)
+            return true;
+    }
+    return false;
 }
 
 QString format_title(const QString& format) {
@@ -338,10 +353,13 @@ QStringList ImageConverter::missing_image_plugins() {
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
     QStringList missing;
-    for (const char* format : {"jpeg", "png", "webp", "ico"}) {
-        const bool written = qstrcmp(format, "jpeg") == 0 || qstrcmp(format, "png") == 0;
-        if (!readable.contains(format) || (written && !writable.contains(format)))
-            missing << QString::fromLatin1(format);
+    for (const PictureFormat& format : MediaFormats::picture_formats()) {
+        const QString name = QString::fromLatin1(format.qt_format);
+        if (missing.contains(name))
+            continue;
+        if (!readable.contains(format.qt_format) ||
+            (written_by_qt(format) && !writable.contains(format.qt_format)))
+            missing << name;
     }
     return missing;
 }

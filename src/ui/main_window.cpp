@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,7 +76,8 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
     : QMainWindow(parent), settings(settings_manager), app_path(app_path),
       _log_file(log_file_for(app_path)), _wheel_guard(new WheelGuard(this)),
       tr(catalogue_language(_stored_text("language", QStringLiteral("auto")))),
-      _qt_translations(tr.current_language()), hardware(services.hardware_facilities),
+      _qt_translations(tr.current_language()),
+      hardware(services.hardware_facilities, HardwareDetector::Detection::Later),
       analyzer(services.ffprobe_path), converter(&hardware, services.ffmpeg_path),
       dialogs(std::move(services.dialogs)),
       _initial_mode(_stored_text("conversion_mode", QStringLiteral("video"))),
@@ -86,6 +89,12 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
     _on_format_changed();
     _format_change_feedback_enabled = true;
     _set_mode(_initial_mode);
+    // The adapter and encoder checks start ffmpeg several times; the window does not wait.
+    _hardware_task = _tasks.run<GpuFindings>(
+        [machine = hardware.facilities()](const BackgroundTasks::StopFlag& stop) {
+            return HardwareDetector::detect_gpu_and_encoders(machine, &stop);
+        },
+        [this](GpuFindings findings) { _on_hardware_detected(std::move(findings)); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -171,7 +180,32 @@ void MainWindow::_on_use_gpu_toggled(bool checked) {
     _update_gpu_checkbox_label(checked);
 }
 
+void MainWindow::_on_hardware_detected(GpuFindings findings) {
+    hardware.apply_findings(std::move(findings));
+    if (const std::optional<QString> name = hardware.get_gpu_name()) {
+        label_gpu_name->setText(QStringLiteral("GPU: ") + *name);
+        label_gpu_name->show();
+    }
+    if (_is_image_mode()) {
+        _update_gpu_checkbox_label(false); // the box stays parked until video mode
+    } else {
+        _update_gpu_controls_state(QStringLiteral("video"));
+    }
+    if (std::exchange(_start_after_detection, false)) {
+        _update_convert_button_state();
+        _start_conversion();
+    }
+}
+
+void MainWindow::_finish_hardware_detection() {
+    _tasks.finish(_hardware_task);
+}
+
 void MainWindow::_update_gpu_checkbox_label(bool checked) {
+    if (!hardware.is_detected()) {
+        check_use_gpu->setText(tr(QStringLiteral("gpu_checking")));
+        return;
+    }
     if (!hardware.is_gpu_available()) {
         check_use_gpu->setText(tr(QStringLiteral("gpu_not_available")));
         return;

@@ -6,6 +6,7 @@
 #include "ui/label_column.h"
 #include "ui/main_window.h"
 #include "ui/page_sized_stack.h"
+#include "ui/remembered_options.h"
 #include "ui/wheel_guard.h"
 
 #include <QCheckBox>
@@ -238,8 +239,7 @@ QWidget* MainWindow::_create_video_controls() {
     page->addWidget(advanced_card);
 
     combo_format = new QComboBox;
-    combo_format->addItems({QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi"),
-                            QStringLiteral("mkv"), QStringLiteral("webm")});
+    combo_format->addItems(MediaFormats::offered_containers());
     combo_video_codec = new QComboBox;
     for (const auto& [codec, name] : VideoConverter::VIDEO_CODECS) {
         combo_video_codec->addItem(name, codec);
@@ -305,6 +305,11 @@ QWidget* MainWindow::_create_video_controls() {
                                          spin_video_bitrate, spin_audio_bitrate, combo_fps}) {
         _guard_wheel(widget);
     }
+    const VideoOptionWidgets remembered = {
+        combo_preset,       combo_format,      combo_video_codec,  combo_audio_codec,
+        combo_resolution,   spin_custom_width, spin_custom_height, spin_video_bitrate,
+        spin_audio_bitrate, combo_fps};
+    restore_video_options(settings, remembered);
     _update_custom_resolution_visibility();
 
     connect(combo_preset, &QComboBox::currentIndexChanged, this, &MainWindow::_on_preset_changed);
@@ -325,6 +330,7 @@ QWidget* MainWindow::_create_video_controls() {
         connect(spin, &QSpinBox::valueChanged, this, &MainWindow::_update_estimated_size);
     }
     connect(combo_fps, &QComboBox::currentIndexChanged, this, &MainWindow::_update_estimated_size);
+    remember_video_options(settings, remembered, this);
     return video_controls;
 }
 
@@ -386,16 +392,13 @@ CompactCard* MainWindow::_create_settings_section() {
     rows->addWidget(combo_theme, 1, 1);
     body->addLayout(rows);
 
-    const bool gpu_available = hardware.is_gpu_available();
-    check_use_gpu = new QCheckBox(
-        tr(gpu_available ? QStringLiteral("gpu_detected") : QStringLiteral("gpu_not_available")));
-    check_use_gpu->setChecked(gpu_available && _stored_flag("use_gpu", true));
-    check_use_gpu->setEnabled(gpu_available);
+    // Until the detection has ended the box shows the preference, under "Checking…".
+    check_use_gpu = new QCheckBox;
+    check_use_gpu->setChecked(_stored_flag("use_gpu", true));
     body->addWidget(check_use_gpu);
-    if (gpu_available) {
-        body->addWidget(
-            wrapped_label(QStringLiteral("GPU: ") + hardware.get_gpu_name().value_or(QString())));
-    }
+    label_gpu_name = wrapped_label(QString());
+    label_gpu_name->hide();
+    body->addWidget(label_gpu_name);
 
     connect(combo_language, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_language_changed);

@@ -5,6 +5,7 @@
 // connected to that list before the call returns. The rules below rely on that nesting.
 
 #include "ui/main_window.h"
+#include "ui/remembered_options.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,15 +15,8 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// The presets of combo_preset's items 0 to 4, by their key among the suggested presets; item 5
-// is the manual setting.
-const std::array<QString, 5> kPresetKeys = {
-    QStringLiteral("high_quality"), QStringLiteral("balanced"), QStringLiteral("max_compression"),
-    QStringLiteral("ultra"), QStringLiteral("extreme")};
 
 const QString kAuto = QStringLiteral("auto");
 const QString kCustom = QStringLiteral("custom");
@@ -72,11 +66,12 @@ std::optional<QualityPreset> MainWindow::_apply_quality_preset() {
     }
     const QualityPresets presets = VideoAnalyzer::suggest_quality_presets(video_info);
     const int index = combo_preset->currentIndex();
-    if (index < 0 || index >= static_cast<int>(kPresetKeys.size())) {
-        return std::nullopt; // the manual setting
+    // The last item is the manual setting.
+    if (index < 0 || index + 1 >= static_cast<int>(kPresetItemKeys.size())) {
+        return std::nullopt;
     }
     const auto found = std::find_if(presets.begin(), presets.end(), [&](const auto& entry) {
-        return entry.first == kPresetKeys[static_cast<size_t>(index)];
+        return entry.first == kPresetItemKeys[static_cast<size_t>(index)];
     });
     if (found == presets.end()) {
         return std::nullopt; // no presets for a file without a picture

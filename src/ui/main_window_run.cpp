@@ -73,6 +73,15 @@ void MainWindow::_start_conversion() {
         _start_image_conversion(output_folder);
         return;
     }
+    if (check_use_gpu->isChecked() && !hardware.is_detected()) {
+        // The encoder depends on what the detection finds; the run starts when it ends.
+        _start_after_detection = true;
+        progress_group->show();
+        progress_bar->setValue(0);
+        label_progress_status->setText(tr(QStringLiteral("waiting_for_gpu_check")));
+        _update_convert_button_state();
+        return;
+    }
 
     const QString format = combo_format->currentText();
     const QString output_file = _confirmed_output_path(
@@ -102,7 +111,7 @@ void MainWindow::_start_conversion() {
         video_info ? video_info->duration : 0.0, this,
         for_this_run(this, &MainWindow::_on_progress_update),
         for_this_run(this, &MainWindow::_on_conversion_complete),
-        for_this_run(this, &MainWindow::_on_conversion_error));
+        for_this_run(this, &MainWindow::_on_conversion_error), video_info);
     current_worker = worker;
 
     // The boxes below open while the run goes on; its reports are handled underneath them.
