@@ -79,8 +79,8 @@ private slots:
         QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
         QVERIFY(
             !write_plain_picture(files_.path(), QStringLiteral("image.webp"), "webp").isEmpty());
-        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico", {32, 32})
-                     .isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("bitmap.png"), "bmp").isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.png"), "not a picture at all")
                      .isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.mp4"), QByteArray(4096, 'x'))
@@ -325,32 +325,42 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("hint");
+        const QStringList from_jpeg = {"png", "ico", "webp", "jpg"};
+        const QStringList from_png = {"jpg", "ico", "webp", "png"};
         QTest::newRow("jpeg") << "photo.jpg"
                               << ""
-                              << "JPEG" << QStringList{"png", "ico"} << "png"
-                              << "Available formats: PNG, ICO";
+                              << "JPEG" << from_jpeg << "png"
+                              << "Available formats: PNG, ICO, WEBP, JPG";
         QTest::newRow("jpeg, ico remembered") << "photo.jpg"
                                               << "ico"
-                                              << "JPEG" << QStringList{"png", "ico"} << "ico"
-                                              << "Available formats: PNG, ICO";
-        QTest::newRow("jpeg, jpg remembered but not offered")
-            << "photo.jpg"
-            << "jpg"
-            << "JPEG" << QStringList{"png", "ico"} << "png"
-            << "Available formats: PNG, ICO";
+                                              << "JPEG" << from_jpeg << "ico"
+                                              << "Available formats: PNG, ICO, WEBP, JPG";
+        QTest::newRow("jpeg, jpg remembered") << "photo.jpg"
+                                              << "jpg"
+                                              << "JPEG" << from_jpeg << "jpg"
+                                              << "Available formats: PNG, ICO, WEBP, JPG";
         QTest::newRow("a png named .jpg goes by its content")
             << "pic.jpg"
             << ""
-            << "PNG" << QStringList{"jpg", "ico"} << "jpg"
-            << "Available formats: JPG, ICO";
+            << "PNG" << from_png << "jpg"
+            << "Available formats: JPG, ICO, WEBP, PNG";
         QTest::newRow("png") << "image.png"
                              << "ico"
-                             << "PNG" << QStringList{"jpg", "ico"} << "ico"
-                             << "Available formats: JPG, ICO";
+                             << "PNG" << from_png << "ico"
+                             << "Available formats: JPG, ICO, WEBP, PNG";
         QTest::newRow("webp") << "image.webp"
                               << "png"
-                              << "WEBP" << QStringList{"jpg"} << "jpg"
-                              << "Available formats: JPG";
+                              << "WEBP" << QStringList{"jpg", "png", "ico"} << "png"
+                              << "Available formats: JPG, PNG, ICO";
+        QTest::newRow("webp, webp remembered but not offered")
+            << "image.webp"
+            << "webp"
+            << "WEBP" << QStringList{"jpg", "png", "ico"} << "jpg"
+            << "Available formats: JPG, PNG, ICO";
+        QTest::newRow("icon") << "icon.ico"
+                              << ""
+                              << "ICO" << QStringList{"png", "jpg", "webp"} << "png"
+                              << "Available formats: PNG, JPG, WEBP";
     }
     void a_picture_offers_what_its_format_allows() {
         QFETCH(QString, name);
@@ -389,17 +399,18 @@ private slots:
         }
     }
 
-    void an_icon_is_held_without_an_output() {
+    // A bitmap named .png is taken in by its name but has no output by its content.
+    void a_picture_of_another_format_is_held_without_an_output() {
         WindowHarness window(Adapter::None, [](SettingsManager& settings) {
             settings.set(QStringLiteral("conversion_mode"), "image");
         });
-        take_file(window, path("icon.ico"));
+        take_file(window, path("bitmap.png"));
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].text, window.text("image_conversion_not_available"));
         QCOMPARE(window->input_file,
-                 std::optional<QString>(QDir::toNativeSeparators(path("icon.ico"))));
+                 std::optional<QString>(QDir::toNativeSeparators(path("bitmap.png"))));
         QVERIFY(window->image_info);
-        QCOMPARE(window->label_image_format->text(), QStringLiteral("ICO"));
+        QCOMPARE(window->label_image_format->text(), QStringLiteral("BMP"));
         QVERIFY(!window->info_group->isHidden());
         QCOMPARE(window->combo_image_format->count(), 0);
         QVERIFY(!window->combo_image_format->isEnabled());
@@ -415,13 +426,19 @@ private slots:
         take_file(window, path("photo.jpg"));
         window->centralWidget()->layout()->activate();
         QCoreApplication::processEvents();
-        // Neither the taller video page nor the column's spare height spreads the image pages.
+        // Neither the taller video page nor the column's spare height spreads the image pages:
+        // the page is as high as its wrapped hint needs at the width it has.
+        const auto own_height = [&] {
+            const QWidget* page = window->image_controls;
+            return page->hasHeightForWidth() ? page->heightForWidth(window->mode_stack->width())
+                                             : page->sizeHint().height();
+        };
 #ifdef Q_OS_WIN
         // With Wine's larger fonts the window first widens to its minimum width; the wrapped
         // rows then take a few more layout passes to settle.
-        QTRY_COMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QTRY_COMPARE(window->mode_stack->height(), own_height());
 #else
-        QCOMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QCOMPARE(window->mode_stack->height(), own_height());
 #endif
         QVERIFY(window->info_stack->height() < window->info_stack->widget(0)->sizeHint().height());
     }
