@@ -3,6 +3,7 @@
 #include "core/conversion_command.h"
 #include "core/file_names.h"
 #include "core/media_formats.h"
+#include "core/partial_files.h"
 #include "core/process_runner.h"
 
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "core/image_conversion_job.h"
 #include "core/image_converter.h"
 #include "core/platform/paths_platform.h"
+#include "core/platform/window_platform.h"
 #include "core/settings.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
@@ -102,6 +103,8 @@ public:
     bool _close_after_image_conversion = false;
     const QString _initial_mode;
     bool _last_gpu_state;
+    // The run's progress on the taskbar button (Windows).
+    platform::TaskbarProgress _taskbar_progress;
     BackgroundTasks::TaskId _hardware_task = 0;
     // Start was pressed with the GPU ticked before the detection ended: the run begins with it.
     bool _start_after_detection = false;
@@ -173,6 +176,8 @@ public:
     void _apply_theme();
     static void _apply_global_font();
     void _load_window_settings();
+    // The window's height with an input's details and a run's progress shown.
+    int _height_with_every_card();
     void _save_window_settings();
     void _on_language_changed(int index);
     void _on_theme_changed(int index);

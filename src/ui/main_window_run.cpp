@@ -52,8 +52,11 @@ void MainWindow::_select_output_folder() {
         this, tr(QStringLiteral("output_folder")), _stored_text("last_output_folder", QString()));
     if (folder.isEmpty())
         return;
-    label_output_folder->setText(folder);
-    settings.set(QStringLiteral("last_output_folder"), folder.toStdString());
+    // Shown and stored with the system's separators, as the user reads paths elsewhere; Qt reads
+    // either form back.
+    const QString native = QDir::toNativeSeparators(folder);
+    label_output_folder->setText(native);
+    settings.set(QStringLiteral("last_output_folder"), native.toStdString());
 }
 
 void MainWindow::_start_conversion() {
@@ -217,6 +220,7 @@ void MainWindow::_stop_conversion() {
 void MainWindow::_on_progress_update(const ProgressReport& report) {
     // The worker never goes back; a late report of the run before cannot reach here.
     progress_bar->setValue(std::max(progress_bar->value(), report.percent));
+    _taskbar_progress.show(winId(), progress_bar->value());
     QString status = tr(QStringLiteral("converting"));
     if (report.speed)
         status += QStringLiteral(" \u2013 ") + QString::number(*report.speed, 'f', 2) + u'x';
@@ -251,6 +255,7 @@ void MainWindow::_on_conversion_error(const Outcome& outcome) {
 void MainWindow::_reset_ui() {
     btn_convert->show();
     btn_stop->hide();
+    _taskbar_progress.clear(winId());
     _update_convert_button_state();
 }
 
