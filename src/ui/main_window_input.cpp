@@ -88,10 +88,46 @@ void MainWindow::_take_video_input(const QString& path, const QString& extension
         _forget_input();
         return;
     }
+    if (!video_info->video_stream) {
+        _refuse_pictureless_input();
+        return;
+    }
+    _tell_streams_left_out();
     image_info.reset();
     _display_video_info();
     _apply_quality_preset();
     _update_convert_button_state();
+}
+
+// A file without a picture ffmpeg can decode converts to nothing worth having: it is refused,
+// with the reason.
+void MainWindow::_refuse_pictureless_input() {
+    const std::optional<QString> codec = video_info->undecodable_video;
+    const QString reason =
+        codec
+            ? tr(QStringLiteral("cannot_decode_picture")).replace(QStringLiteral("{codec}"), *codec)
+            : tr(QStringLiteral("no_picture_in_file"));
+    dialogs->warning(this, tr(QStringLiteral("error")), reason);
+    _forget_input();
+}
+
+void MainWindow::_tell_streams_left_out() {
+    QStringList kinds;
+    for (const QString& type : video_info->undecodable_streams) {
+        const bool named = type == QLatin1String("audio") || type == QLatin1String("subtitle");
+        const QString kind =
+            tr(QStringLiteral("stream_kind_") + (named ? type : QStringLiteral("other")));
+        if (!kinds.contains(kind)) {
+            kinds << kind;
+        }
+    }
+    if (kinds.isEmpty()) {
+        return;
+    }
+    dialogs->information(
+        this, tr(QStringLiteral("information")),
+        tr(QStringLiteral("streams_left_out"))
+            .replace(QStringLiteral("{streams}"), kinds.join(QStringLiteral(", "))));
 }
 
 // Back to the no-input state of the current mode; the file label keeps the rejected name.
