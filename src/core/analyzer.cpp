@@ -265,6 +265,13 @@ QString two_digits(double value) {
 
 } // namespace
 
+bool probe_is_current(const MediaInfo& info, const QString& path) {
+    const QFileInfo probed(info.file_path);
+    const QFileInfo now(path);
+    return probed.absoluteFilePath() == now.absoluteFilePath() && now.isFile() &&
+           now.size() == info.file_size && now.lastModified() == info.file_modified;
+}
+
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
@@ -275,7 +282,8 @@ std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) 
     return info;
 }
 
-std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure) const {
+std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure,
+                                               const std::atomic<bool>* stop) const {
     const PathKind kind = path_kind(file_path);
     if (kind == PathKind::Missing) {
         failure = QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path;
@@ -287,8 +295,9 @@ std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString
             throw std::runtime_error(refusal_reason(kind).toStdString());
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
+        options.stop = stop;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
-        if (!probe.started || probe.timed_out || probe.crashed)
+        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped)
             throw std::runtime_error(probe.error_description.toStdString());
         if (probe.exit_code != 0) {
             QString reason = probe.standard_error.trimmed();
@@ -303,7 +312,8 @@ std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString
                                            _undecodable_streams(probe.standard_error));
         if (claims_implausible_length(info))
             info.duration =
-                _measure_duration(file_path, *info.video_stream).value_or(info.duration);
+                _measure_duration(file_path, *info.video_stream, stop).value_or(info.duration);
+        info.file_modified = QFileInfo(file_path).lastModified();
         return info;
     } catch (const std::exception& error) {
         failure = QStringLiteral("Erreur analyse vidéo: ") + QString::fromUtf8(error.what());
@@ -355,9 +365,11 @@ MediaInfo VideoAnalyzer::_parse_video_info(const json& data, const QString& file
 }
 
 std::optional<double> VideoAnalyzer::_measure_duration(const QString& file_path,
-                                                       const VideoStreamInfo& video) const {
+                                                       const VideoStreamInfo& video,
+                                                       const std::atomic<bool>* stop) const {
     ProcessOptions options;
     options.timeout_ms = probe_timeout_ms;
+    options.stop = stop;
     const ProcessResult packets = run_process(
         ffprobe_path,
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),

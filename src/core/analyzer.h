@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/platform/paths_platform.h"
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +50,7 @@ struct AudioStreamInfo {
 struct MediaInfo {
     QString file_path; // the path as the caller gave it
     qint64 file_size = 0;
+    QDateTime file_modified;       // the file's modification time when it was probed
     double duration = 0.0;         // seconds of content, without the start offset
     qint64 bitrate = 0;            // bit/s, the container's overall bitrate
     std::optional<QString> format; // ffprobe's comma-separated container names
@@ -59,6 +63,10 @@ struct MediaInfo {
     // The codec of a picture this ffmpeg cannot decode, when it is the file's only picture.
     std::optional<QString> undecodable_video;
 };
+
+// Whether `info` still describes the file at `path`: the same file, of the same size, not
+// modified since it was probed. A conversion then reuses it instead of probing again.
+bool probe_is_current(const MediaInfo& info, const QString& path);
 
 // One suggested set of encoding choices with its size estimate.
 struct QualityPreset {
@@ -109,7 +117,9 @@ public:
     std::optional<MediaInfo> analyze_video(const QString& file_path) const;
 
     // The same probe without the diagnostic line: on failure, `failure` holds the line's text.
-    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure) const;
+    // Any thread may run it; `stop`, when raised, kills ffprobe (the probe then fails).
+    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure,
+                                    const std::atomic<bool>* stop = nullptr) const;
 
     // Reduces ffprobe's JSON document to a record. Throws (std::exception) on members of an
     // unexpected kind, a duration that is not a number and an infinite bitrate.
@@ -119,8 +129,8 @@ public:
 
     // The picture's duration from its packets, from its first timestamp to the end of its last
     // packet; none when ffprobe cannot list them.
-    std::optional<double> _measure_duration(const QString& file_path,
-                                            const VideoStreamInfo& video) const;
+    std::optional<double> _measure_duration(const QString& file_path, const VideoStreamInfo& video,
+                                            const std::atomic<bool>* stop = nullptr) const;
     // The end of the last packet in ffprobe's "pts_time,duration_time" lines.
     static std::optional<double> _last_packet_end(const QString& packet_lines);
 

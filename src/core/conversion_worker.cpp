@@ -3,6 +3,7 @@
 #include "core/conversion_command.h"
 #include "core/file_names.h"
 #include "core/media_formats.h"
+#include "core/partial_files.h"
 #include "core/process_runner.h"
 
 #include <QDir>
@@ -251,6 +252,10 @@ bool ConversionWorker::_prepare_output(QString& failure) {
 }
 
 std::optional<MediaInfo> ConversionWorker::_probe_source() const {
+    // The window has read the file already; an ffprobe start costs a tenth of a second or more.
+    const std::optional<MediaInfo>& known = conversion_params.source_probe;
+    if (known && probe_is_current(*known, input_file))
+        return known;
     // Without a probe the command still converts, keeping to what cannot fail.
     QString ignored;
     return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored);

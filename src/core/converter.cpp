@@ -100,7 +100,7 @@ std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::
     const QString& audio_codec, int video_bitrate, int audio_bitrate, const QString& resolution,
     const QString& frame_rate, bool use_gpu, double duration, QObject* receiver,
     const ProgressCallback& progress_callback, const CompleteCallback& complete_callback,
-    const ErrorCallback& error_callback) {
+    const ErrorCallback& error_callback, const std::optional<MediaInfo>& source_probe) {
     const QString container = file_name_extension(output_file).toLower();
     auto [video, audio, info] = _sanitize_codecs_for_container(container, video_codec, audio_codec);
     const auto [encoder, gpu_used] = hardware_detector->get_ffmpeg_encoder(video, use_gpu);
@@ -117,6 +117,7 @@ std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::
     params.threads = gpu_used ? 0 : hardware_detector->get_optimal_threads();
     params.preset = QStringLiteral("medium");
     params.duration = duration;
+    params.source_probe = source_probe;
 
     _release_worker();
     worker = new ConversionWorker(input_file, output_file, params, ffmpeg_path, this);

@@ -54,6 +54,7 @@ public:
     // Starts one conversion on its own thread. The callbacks run on `receiver`'s thread (the
     // controller's when null), queued, in the order the worker reports. The returned worker
     // stays valid until the thread has ended and the controller no longer holds it.
+    // `source_probe`, the caller's probe of the input, spares the worker probing it again.
     std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo>
     start_conversion(const QString& input_file, const QString& output_file,
                      const QString& video_codec, const QString& audio_codec, int video_bitrate,
@@ -62,7 +63,8 @@ public:
                      double duration = 0, QObject* receiver = nullptr,
                      const ProgressCallback& progress_callback = {},
                      const CompleteCallback& complete_callback = {},
-                     const ErrorCallback& error_callback = {});
+                     const ErrorCallback& error_callback = {},
+                     const std::optional<MediaInfo>& source_probe = std::nullopt);
     void stop_conversion();
     bool is_converting() const;
 
