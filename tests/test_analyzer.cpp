@@ -390,10 +390,16 @@ private slots:
         file.close();
         const auto [info, output] = probe_printing("ffprobe", path);
         QVERIFY(!info);
-        // ffprobe's own words follow: it warns and fails in the same text.
-        QVERIFY2(output.startsWith("Échec de l'analyse FFprobe (1): ") &&
-                     output.contains("Invalid data found when processing input"),
+        // ffprobe runs with -v warning, so its reason is kept.
+        QVERIFY2(output.startsWith(QString("Échec de l'analyse FFprobe (1): ")),
                  qPrintable(output));
+        QVERIFY2(output.contains(QString("Invalid data found when processing input")),
+                 qPrintable(output));
+        Outcome failure;
+        QVERIFY(!VideoAnalyzer().analyze_video(path, failure));
+        QCOMPARE(failure.cause, FailureCause::DamagedSource);
+        QCOMPARE(failure.exit_status, std::optional<int>(1));
+        QVERIFY(failure.last_lines.join(u'\n').contains(QString("Invalid data found")));
     }
 
     void starts_no_process_for_a_missing_path() {
