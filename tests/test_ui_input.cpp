@@ -79,8 +79,8 @@ private slots:
         QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
         QVERIFY(
             !write_plain_picture(files_.path(), QStringLiteral("image.webp"), "webp").isEmpty());
-        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico", {32, 32})
-                     .isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("bitmap.png"), "bmp").isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.png"), "not a picture at all")
                      .isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.mp4"), QByteArray(4096, 'x'))
@@ -118,7 +118,7 @@ private slots:
         row("video: a dot at the end", "video", "clip.", "unsupported_video_input");
         row("video: another extension", "video", "movie.txt", "unsupported_video_input");
         row("video: an empty path", "video", "", "unsupported_video_input");
-        row("video: ffprobe cannot read it", "video", "broken.mp4", "conversion_failed");
+        row("video: ffprobe cannot read it", "video", "broken.mp4", "cause_damaged_source");
         row("image: a video", "image", "CLIP.MP4", "unsupported_image_input");
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
@@ -128,7 +128,7 @@ private slots:
                 continue;
             const QByteArray video = QByteArray("video: special file ") + name;
             row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),
-                "conversion_failed");
+                "cause_input_not_regular");
             const QByteArray image = QByteArray("image: special file ") + name;
             row(image.constData(), "image", qPrintable(QString::fromLatin1(name) + ".png"),
                 "image_metadata_error", "Image analysis failed for ");
@@ -154,9 +154,15 @@ private slots:
         take_file(window, file);
         QVERIFY2(!watchdog.fired(), "the window waited on a pipe");
 
-        QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
+        // A file ffprobe cannot read gets the one error box of a failure: the probe's failure,
+        // then its cause; the others a warning.
+        const bool probe_failure = warning.startsWith(QLatin1String("cause_"));
+        QCOMPARE(window.dialogs->kinds(), QStringList{probe_failure ? "critical" : "warning"});
         QCOMPARE(window.dialogs->shown[0].title, window.text("error"));
-        QCOMPARE(window.dialogs->shown[0].text, window.text(qPrintable(warning)));
+        QCOMPARE(window.dialogs->shown[0].text,
+                 probe_failure
+                     ? window.text("probe_failed") + u'\n' + window.text(qPrintable(warning))
+                     : window.text(qPrintable(warning)));
         QVERIFY(!window->input_file);
         QVERIFY(!window->video_info);
         QVERIFY(!window->image_info);
@@ -319,32 +325,42 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("hint");
+        const QStringList from_jpeg = {"png", "ico", "webp", "jpg"};
+        const QStringList from_png = {"jpg", "ico", "webp", "png"};
         QTest::newRow("jpeg") << "photo.jpg"
                               << ""
-                              << "JPEG" << QStringList{"png", "ico"} << "png"
-                              << "Available formats: PNG, ICO";
+                              << "JPEG" << from_jpeg << "png"
+                              << "Available formats: PNG, ICO, WEBP, JPG";
         QTest::newRow("jpeg, ico remembered") << "photo.jpg"
                                               << "ico"
-                                              << "JPEG" << QStringList{"png", "ico"} << "ico"
-                                              << "Available formats: PNG, ICO";
-        QTest::newRow("jpeg, jpg remembered but not offered")
-            << "photo.jpg"
-            << "jpg"
-            << "JPEG" << QStringList{"png", "ico"} << "png"
-            << "Available formats: PNG, ICO";
+                                              << "JPEG" << from_jpeg << "ico"
+                                              << "Available formats: PNG, ICO, WEBP, JPG";
+        QTest::newRow("jpeg, jpg remembered") << "photo.jpg"
+                                              << "jpg"
+                                              << "JPEG" << from_jpeg << "jpg"
+                                              << "Available formats: PNG, ICO, WEBP, JPG";
         QTest::newRow("a png named .jpg goes by its content")
             << "pic.jpg"
             << ""
-            << "PNG" << QStringList{"jpg", "ico"} << "jpg"
-            << "Available formats: JPG, ICO";
+            << "PNG" << from_png << "jpg"
+            << "Available formats: JPG, ICO, WEBP, PNG";
         QTest::newRow("png") << "image.png"
                              << "ico"
-                             << "PNG" << QStringList{"jpg", "ico"} << "ico"
-                             << "Available formats: JPG, ICO";
+                             << "PNG" << from_png << "ico"
+                             << "Available formats: JPG, ICO, WEBP, PNG";
         QTest::newRow("webp") << "image.webp"
                               << "png"
-                              << "WEBP" << QStringList{"jpg"} << "jpg"
-                              << "Available formats: JPG";
+                              << "WEBP" << QStringList{"jpg", "png", "ico"} << "png"
+                              << "Available formats: JPG, PNG, ICO";
+        QTest::newRow("webp, webp remembered but not offered")
+            << "image.webp"
+            << "webp"
+            << "WEBP" << QStringList{"jpg", "png", "ico"} << "jpg"
+            << "Available formats: JPG, PNG, ICO";
+        QTest::newRow("icon") << "icon.ico"
+                              << ""
+                              << "ICO" << QStringList{"png", "jpg", "webp"} << "png"
+                              << "Available formats: PNG, JPG, WEBP";
     }
     void a_picture_offers_what_its_format_allows() {
         QFETCH(QString, name);
@@ -383,17 +399,18 @@ private slots:
         }
     }
 
-    void an_icon_is_held_without_an_output() {
+    // A bitmap named .png is taken in by its name but has no output by its content.
+    void a_picture_of_another_format_is_held_without_an_output() {
         WindowHarness window(Adapter::None, [](SettingsManager& settings) {
             settings.set(QStringLiteral("conversion_mode"), "image");
         });
-        take_file(window, path("icon.ico"));
+        take_file(window, path("bitmap.png"));
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].text, window.text("image_conversion_not_available"));
         QCOMPARE(window->input_file,
-                 std::optional<QString>(QDir::toNativeSeparators(path("icon.ico"))));
+                 std::optional<QString>(QDir::toNativeSeparators(path("bitmap.png"))));
         QVERIFY(window->image_info);
-        QCOMPARE(window->label_image_format->text(), QStringLiteral("ICO"));
+        QCOMPARE(window->label_image_format->text(), QStringLiteral("BMP"));
         QVERIFY(!window->info_group->isHidden());
         QCOMPARE(window->combo_image_format->count(), 0);
         QVERIFY(!window->combo_image_format->isEnabled());
@@ -409,13 +426,19 @@ private slots:
         take_file(window, path("photo.jpg"));
         window->centralWidget()->layout()->activate();
         QCoreApplication::processEvents();
-        // Neither the taller video page nor the column's spare height spreads the image pages.
+        // Neither the taller video page nor the column's spare height spreads the image pages:
+        // the page is as high as its wrapped hint needs at the width it has.
+        const auto own_height = [&] {
+            const QWidget* page = window->image_controls;
+            return page->hasHeightForWidth() ? page->heightForWidth(window->mode_stack->width())
+                                             : page->sizeHint().height();
+        };
 #ifdef Q_OS_WIN
         // With Wine's larger fonts the window first widens to its minimum width; the wrapped
         // rows then take a few more layout passes to settle.
-        QTRY_COMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QTRY_COMPARE(window->mode_stack->height(), own_height());
 #else
-        QCOMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QCOMPARE(window->mode_stack->height(), own_height());
 #endif
         QVERIFY(window->info_stack->height() < window->info_stack->widget(0)->sizeHint().height());
     }

@@ -3,8 +3,6 @@
 #include "core/file_names.h"
 #include "core/media_formats.h"
 
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -169,18 +167,4 @@ QStringList speed_arguments(const QString& encoder) {
         return {};
     return {QStringLiteral("-deadline"), QStringLiteral("good"),    QStringLiteral("-cpu-used"),
             QStringLiteral("3"),         QStringLiteral("-row-mt"), QStringLiteral("1")};
-}
-
-QString partial_output_path(const QString& output_file) {
-    const QString extension = file_name_extension(output_file);
-    const QString base =
-        extension.isEmpty() ? output_file : output_file.chopped(extension.size() + 1);
-    const QString dotted = extension.isEmpty() ? QString() : u'.' + extension;
-    for (;;) {
-        const QString tag = QString::number(QRandomGenerator::global()->bounded(0x1000000), 16)
-                                .rightJustified(6, u'0');
-        const QString candidate = base + QStringLiteral(".partial-") + tag + dotted;
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
 }

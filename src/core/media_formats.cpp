@@ -149,11 +149,24 @@ const std::vector<PictureFormat>& MediaFormats::picture_formats() {
 }
 
 const std::vector<PictureConversion>& MediaFormats::picture_conversions() {
+    // Every format converts to every other; JPEG and PNG also re-compress into their own (a
+    // camera's JPEG, a PNG saved at a light level), while a WebP or an ICO would only lose by
+    // it. WebP is lossy from a photo and lossless from the formats that hold drawings,
+    // screenshots and transparency. "jpeg" targets are not offered: "jpg" stands for both.
+    using E = ImageEncoding;
     static const std::vector<PictureConversion> rows = {
-        {"jpg", "png", true},  {"jpg", "ico", true},    {"jpg", "jpeg", false},
-        {"jpeg", "png", true}, {"jpeg", "ico", true},   {"jpeg", "jpg", false},
-        {"png", "jpg", true},  {"png", "ico", true},    {"png", "jpeg", false},
-        {"webp", "jpg", true}, {"webp", "jpeg", false},
+        {"jpg", "png", true, E::Png},           {"jpg", "ico", true, E::Ico},
+        {"jpg", "webp", true, E::WebpLossy},    {"jpg", "jpg", true, E::Jpeg},
+        {"jpg", "jpeg", false, E::Jpeg},        {"jpeg", "png", true, E::Png},
+        {"jpeg", "ico", true, E::Ico},          {"jpeg", "webp", true, E::WebpLossy},
+        {"jpeg", "jpg", true, E::Jpeg},         {"jpeg", "jpeg", false, E::Jpeg},
+        {"png", "jpg", true, E::Jpeg},          {"png", "ico", true, E::Ico},
+        {"png", "webp", true, E::WebpLossless}, {"png", "png", true, E::PngSmallest},
+        {"png", "jpeg", false, E::Jpeg},        {"webp", "jpg", true, E::Jpeg},
+        {"webp", "png", true, E::Png},          {"webp", "ico", true, E::Ico},
+        {"webp", "jpeg", false, E::Jpeg},       {"ico", "png", true, E::Png},
+        {"ico", "jpg", true, E::Jpeg},          {"ico", "webp", true, E::WebpLossless},
+        {"ico", "jpeg", false, E::Jpeg},
     };
     return rows;
 }
@@ -222,9 +235,15 @@ QStringList MediaFormats::offered_picture_targets(const QString& source) {
 }
 
 bool MediaFormats::is_picture_conversion(const QString& source, const QString& target) {
-    return std::any_of(
-        picture_conversions().begin(), picture_conversions().end(),
-        [&](const PictureConversion& row) { return row.source == source && row.target == target; });
+    return picture_conversion(source, target) != nullptr;
+}
+
+const PictureConversion* MediaFormats::picture_conversion(const QString& source,
+                                                          const QString& target) {
+    for (const PictureConversion& row : picture_conversions())
+        if (row.source == source && row.target == target)
+            return &row;
+    return nullptr;
 }
 
 QString MediaFormats::file_patterns(const QStringList& extensions) {

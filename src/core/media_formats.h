@@ -63,10 +63,21 @@ struct PictureFormat {
     QString label_key;    // catalogue key of its name in the window; empty: the id in capitals
 };
 
+// How a picture is written for one conversion.
+enum class ImageEncoding {
+    Jpeg,         // RGB at the JPEG encoder's default quality
+    Png,          // RGB, or RGBA when the picture has an alpha band
+    PngSmallest,  // the same at zlib's strongest level, for re-compressing a PNG
+    WebpLossy,    // photos: RGB at the converter's photo quality
+    WebpLossless, // drawings, screenshots and icons: every pixel kept, transparency included
+    Ico,          // RGBA square layers, each a PNG stream
+};
+
 struct PictureConversion {
     QString source;
     QString target;
     bool offered; // the window offers it (the converter accepts every row)
+    ImageEncoding encoding;
 };
 
 class MediaFormats {
@@ -102,6 +113,9 @@ public:
     // The targets the window offers for a source format, any case.
     static QStringList offered_picture_targets(const QString& source);
     static bool is_picture_conversion(const QString& source, const QString& target);
+    // The row of a conversion between normalised format names; null when there is none.
+    static const PictureConversion* picture_conversion(const QString& source,
+                                                       const QString& target);
 
     // "*.mp4 *.mov" for a file dialog's filter.
     static QString file_patterns(const QStringList& extensions);

@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/diagnostics.h"
+#include "ui/compact_card.h"
 #include "ui/wheel_guard.h"
 
 #include <QApplication>
@@ -22,9 +23,19 @@ namespace {
 constexpr int kMinStoredWidth = 1000;
 constexpr int kMinStoredHeight = 600;
 
-// logs/ under the resource root, or the per-user data folder when that root is read-only.
+// The size stored is the one a new user's settings hold.
+bool is_default_size(const SettingsManager& settings) {
+    const SettingsManager::Json& defaults = SettingsManager::DEFAULT_SETTINGS;
+    return settings.get(QStringLiteral("window_width")) == defaults.at("window_width") &&
+           settings.get(QStringLiteral("window_height")) == defaults.at("window_height");
+}
+
+// The per-user log folder for an installed program; logs/ under the resource root otherwise,
+// unless that root is read-only.
 QString log_file_for(const QString& app_path) {
-    return QDir(error_log_directory(app_path)).filePath(QStringLiteral("conversion_errors.log"));
+    const bool installed = is_installed_program(QCoreApplication::applicationDirPath());
+    return QDir(error_log_directory(app_path, installed))
+        .filePath(QStringLiteral("conversion_errors.log"));
 }
 
 // A stored "auto" (the default) lets the catalogue follow the system locale.
@@ -121,6 +132,8 @@ void MainWindow::_apply_theme() {
     // The empty text removes any previous sheet, leaving Qt's own look.
     setStyleSheet(style_sheet);
     _apply_global_font();
+    // The title bar that Windows draws follows the sheet: light only for the light theme.
+    platform::set_dark_title_bar(winId(), !path.endsWith(QLatin1String("/light.qss")));
 }
 
 void MainWindow::_apply_global_font() {
@@ -144,8 +157,23 @@ void MainWindow::_apply_global_font() {
 
 void MainWindow::_load_window_settings() {
     const int width = std::max(_stored_int("window_width", 1280), kMinStoredWidth);
-    const int height = std::max(_stored_int("window_height", 720), kMinStoredHeight);
+    int height = std::max(_stored_int("window_height", 720), kMinStoredHeight);
+    // The default size stands for none chosen yet: the first window is as tall as its cards
+    // will need, so that no band stays empty below them and nothing moves when they appear.
+    if (is_default_size(settings))
+        height = std::max(_height_with_every_card(), kMinStoredHeight);
     resize(width, height);
+}
+
+int MainWindow::_height_with_every_card() {
+    const bool info_hidden = info_group->isHidden();
+    const bool progress_hidden = progress_group->isHidden();
+    info_group->show();
+    progress_group->show();
+    const int height = sizeHint().height();
+    info_group->setHidden(info_hidden);
+    progress_group->setHidden(progress_hidden);
+    return height;
 }
 
 void MainWindow::_save_window_settings() {

@@ -7,6 +7,7 @@
 #include "core/image_conversion_job.h"
 #include "core/image_converter.h"
 #include "core/platform/paths_platform.h"
+#include "core/platform/window_platform.h"
 #include "core/settings.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
@@ -102,6 +103,8 @@ public:
     bool _close_after_image_conversion = false;
     const QString _initial_mode;
     bool _last_gpu_state;
+    // The run's progress on the taskbar button (Windows).
+    platform::TaskbarProgress _taskbar_progress;
     BackgroundTasks::TaskId _hardware_task = 0;
     // Start was pressed with the GPU ticked before the detection ended: the run begins with it.
     bool _start_after_detection = false;
@@ -173,6 +176,8 @@ public:
     void _apply_theme();
     static void _apply_global_font();
     void _load_window_settings();
+    // The window's height with an input's details and a run's progress shown.
+    int _height_with_every_card();
     void _save_window_settings();
     void _on_language_changed(int index);
     void _on_theme_changed(int index);
@@ -207,7 +212,8 @@ public:
     // The probe of a video taken in, off the interface thread; the drop zone and the info card
     // show that it runs. A new input or a mode switch drops a probe still running.
     void _start_probe(const QString& path);
-    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure);
+    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure,
+                            const Outcome& facts);
     void _cancel_probe();
     void _show_probing(bool probing);
     bool _is_probing() const { return _probe_task.has_value(); }
@@ -251,10 +257,16 @@ public:
     void _on_image_conversion_done(const QString& output_path,
                                    const ImageConversionJob::Outcome& outcome);
     void _stop_conversion();
-    void _on_progress_update(int percent, const QString& time_remaining, const QString& speed);
-    void _on_conversion_complete(bool success, const QString& message);
-    void _on_conversion_error(const QString& error);
+    void _on_progress_update(const ProgressReport& report);
+    void _on_conversion_complete(const Outcome& outcome);
+    void _on_conversion_error(const Outcome& outcome);
     void _reset_ui();
+    // The progress card at the start of a run, and at its end: the outcome, no stale speed.
+    void _show_run_started();
+    void _show_run_ended(OutcomeCode code);
+    // `output_path` when nothing stands there; otherwise the user's choice: the same path
+    // (replace), the first free numbered one (keep both), or empty (cancel).
+    QString _confirmed_output_path(const QString& output_path);
 
     // After a start: brings the codec lists in line with what the controller chose and shows
     // the codec-adjustment box when it changed something.

@@ -101,15 +101,15 @@ void MainWindow::_init_ui() {
     layout->setContentsMargins(kGap, kGap, kGap, kGap);
 
     // Braced lists are evaluated left to right: the sections are built in this order.
-    QWidget* left =
-        column_of({_create_file_section(), _create_info_section(), _create_progress_section()});
+    QWidget* left = column_of({_create_file_section(), _create_info_section()});
     auto* pages = new PageSizedStack;
     pages->add_page(_create_video_controls());
     pages->add_page(_create_image_controls());
     mode_stack = pages;
     QWidget* centre = column_of({mode_stack});
-    QWidget* right = column_of(
-        {_create_output_section(), _create_settings_section(), _create_control_buttons()});
+    // A run's progress under its Stop button, in the column that has room for it.
+    QWidget* right = column_of({_create_output_section(), _create_settings_section(),
+                                _create_control_buttons(), _create_progress_section()});
 
     layout->addWidget(left, 35);
     layout->addWidget(centre, 40);
@@ -202,13 +202,12 @@ CompactCard* MainWindow::_create_progress_section() {
     progress_bar = new QProgressBar;
     progress_bar->setRange(0, 100);
     body->addWidget(progress_bar);
+    // One above the other: side by side, their texts would widen the column when the card
+    // appears and move every column.
     label_progress_status = new QLabel;
     label_time_remaining = new QLabel;
-    auto* row = tight_row(8);
-    row->addWidget(label_progress_status);
-    row->addStretch();
-    row->addWidget(label_time_remaining);
-    body->addLayout(row);
+    body->addWidget(label_progress_status);
+    body->addWidget(label_time_remaining);
     progress_group->hide();
     return progress_group;
 }
@@ -250,8 +249,10 @@ QWidget* MainWindow::_create_video_controls() {
     }
     combo_resolution = new QComboBox;
     for (const auto& [id, label] : VideoConverter::RESOLUTIONS) {
+        // The catalogue words the labels that are not the same in both languages.
         const bool custom = id == QLatin1String("custom");
-        combo_resolution->addItem(custom ? tr(QStringLiteral("custom_resolution_option")) : label,
+        combo_resolution->addItem(custom ? tr(QStringLiteral("custom_resolution_option"))
+                                         : tr(QStringLiteral("resolution_") + id, label),
                                   id);
     }
 
@@ -356,7 +357,8 @@ QWidget* MainWindow::_create_image_controls() {
 
 CompactCard* MainWindow::_create_output_section() {
     output_group = new CompactCard(tr(QStringLiteral("output_folder")));
-    label_output_folder = wrapped_label(_stored_text("last_output_folder", QString()));
+    label_output_folder =
+        wrapped_label(QDir::toNativeSeparators(_stored_text("last_output_folder", QString())));
     btn_select_output = new QPushButton(tr(QStringLiteral("browse")));
     output_group->body_layout->addWidget(label_output_folder);
     output_group->body_layout->addWidget(btn_select_output);
