@@ -24,14 +24,18 @@ class TestUiBackgroundThread : public QObject {
     QTemporaryDir media;
     QString clip_;
     QString fake_ffmpeg_; // writes its output and ends well, whatever the encoder
+    int windows_ = 0;
 
-    // A window whose hardware detection has not been handed over yet.
+    // A window whose hardware detection has not been handed over yet, with an output folder of
+    // its own.
     std::unique_ptr<WindowHarness> checking_window(Adapter adapter, bool use_gpu = true) {
+        const QString output = media.filePath(QStringLiteral("out%1").arg(++windows_));
+        QDir().mkpath(output);
         return std::make_unique<WindowHarness>(
             adapter,
-            [use_gpu, this](SettingsManager& settings) {
+            [use_gpu, output](SettingsManager& settings) {
                 settings.set(QStringLiteral("use_gpu"), use_gpu);
-                settings.set(QStringLiteral("last_output_folder"), media.path().toStdString());
+                settings.set(QStringLiteral("last_output_folder"), output.toStdString());
             },
             fake_ffmpeg_, false);
     }
@@ -89,7 +93,7 @@ private slots:
                  QStringLiteral("h264_nvenc"));
         QTRY_COMPARE_WITH_TIMEOUT(w.dialogs->kinds(), QStringList{QStringLiteral("information")},
                                   30000);
-        QVERIFY(QFile::exists(QDir(media.path()).filePath(QStringLiteral("clip_converted.mp4"))));
+        QVERIFY(QFile::exists(QDir(w->label_output_folder->text()).filePath("clip_converted.mp4")));
     }
 
     void start_without_the_gpu_runs_at_once() {
