@@ -139,6 +139,7 @@ CompactCard* MainWindow::_create_file_section() {
     body->addWidget(label_selected_file);
     btn_select_file = new QPushButton(tr(QStringLiteral("browse")));
     body->addWidget(btn_select_file);
+    _create_queue(body);
 
     connect(combo_mode, &QComboBox::currentIndexChanged, this, &MainWindow::_on_mode_changed);
     connect(drop_zone, &DropZone::file_dropped, this, &MainWindow::_on_file_dropped);

@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 
 #include "core/file_names.h"
+#include "ui/batch_run.h"
 #include "ui/compact_card.h"
 #include "ui/outcome_text.h"
 #include "ui/result_box.h"
@@ -63,8 +64,26 @@ void MainWindow::_select_output_folder() {
     settings.set(QStringLiteral("last_output_folder"), native.toStdString());
 }
 
+MainWindow::VideoChoices MainWindow::_video_choices() const {
+    VideoChoices choices;
+    choices.format = combo_format->currentText();
+    choices.video_codec = combo_video_codec->currentData().toString();
+    choices.audio_codec = combo_audio_codec->currentData().toString();
+    choices.video_bitrate = spin_video_bitrate->value();
+    choices.audio_bitrate = spin_audio_bitrate->value();
+    choices.resolution = combo_resolution->currentData().toString();
+    if (choices.resolution == QLatin1String("custom"))
+        choices.resolution = QStringLiteral("%1x%2")
+                                 .arg(spin_custom_width->value())
+                                 .arg(spin_custom_height->value());
+    const QString fps_text = combo_fps->currentText();
+    choices.frame_rate = fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
+    choices.use_gpu = check_use_gpu->isChecked();
+    return choices;
+}
+
 void MainWindow::_start_conversion() {
-    if (!input_file) {
+    if (!input_file && !_has_batch()) {
         dialogs->warning(this, tr(QStringLiteral("error")),
                          tr(_is_image_mode() ? QStringLiteral("select_image_input_file")
                                              : QStringLiteral("select_input_file")));
@@ -74,6 +93,10 @@ void MainWindow::_start_conversion() {
     if (output_folder.isEmpty()) {
         dialogs->warning(this, tr(QStringLiteral("error")),
                          tr(QStringLiteral("select_output_folder")));
+        return;
+    }
+    if (_has_batch()) {
+        _batch->start(output_folder);
         return;
     }
     if (_is_image_mode()) {
@@ -90,20 +113,12 @@ void MainWindow::_start_conversion() {
         return;
     }
 
-    const QString format = combo_format->currentText();
-    const QString output_file = _confirmed_output_path(
-        native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format)));
+    const VideoChoices choices = _video_choices();
+    const QString output_file = _confirmed_output_path(native_path_in(
+        output_folder, VideoConverter::get_output_filename(*input_file, choices.format)));
     if (output_file.isEmpty())
         return;
-    QString resolution = combo_resolution->currentData().toString();
-    if (resolution == QLatin1String("custom"))
-        resolution = QStringLiteral("%1x%2")
-                         .arg(spin_custom_width->value())
-                         .arg(spin_custom_height->value());
-    const QString fps_text = combo_fps->currentText();
-    const QString frame_rate =
-        fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
-    const bool use_gpu = check_use_gpu->isChecked();
+    const bool use_gpu = choices.use_gpu;
 
     _show_run_started();
     btn_convert->hide();
@@ -113,9 +128,8 @@ void MainWindow::_start_conversion() {
     ++_run_serial;
     _run_clock.start();
     const auto [worker, gpu_used, compatibility] = converter.start_conversion(
-        *input_file, output_file, combo_video_codec->currentData().toString(),
-        combo_audio_codec->currentData().toString(), spin_video_bitrate->value(),
-        spin_audio_bitrate->value(), resolution, frame_rate, use_gpu,
+        *input_file, output_file, choices.video_codec, choices.audio_codec, choices.video_bitrate,
+        choices.audio_bitrate, choices.resolution, choices.frame_rate, use_gpu,
         video_info ? video_info->duration : 0.0, this,
         for_this_run(this, &MainWindow::_on_progress_update),
         for_this_run(this, &MainWindow::_on_conversion_complete),
@@ -215,6 +229,10 @@ void MainWindow::_on_image_conversion_done(const QString& output_path,
 }
 
 void MainWindow::_stop_conversion() {
+    if (_is_batch_running()) {
+        _batch->ask_stop();
+        return;
+    }
     if (!dialogs->question(this, tr(QStringLiteral("stop")),
                            tr(QStringLiteral("cancel_confirmation"))))
         return;
@@ -308,7 +326,10 @@ QString MainWindow::_confirmed_output_path(const QString& output_path) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (_image_job.is_running()) {
         // The conversion cannot be interrupted halfway through a file: the window stays, and
-        // goes on repainting, until the picture is written and its outcome shown.
+        // goes on repainting, until the picture is written and its outcome shown. A batch
+        // starts no other.
+        if (_batch)
+            _batch->abandon();
         _close_after_image_conversion = true;
         event->ignore();
         return;
@@ -321,6 +342,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        if (_batch)
+            _batch->abandon();
         converter.stop_conversion();
     }
     // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when
