@@ -135,7 +135,8 @@ void ConversionQueue::finish(int row, const QString& output_path, qint64 output_
 
 void ConversionQueue::fail(int row, const QString& cause) {
     QueueItem& item = _items.at(size_t(row));
-    if (item.state != QueueState::Converting)
+    // A file may also fail before its turn: its probe found it unreadable.
+    if (item.state != QueueState::Converting && item.state != QueueState::Waiting)
         return;
     item.state = QueueState::Failed;
     item.cause = cause;

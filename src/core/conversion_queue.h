@@ -85,6 +85,7 @@ public:
     void start(int row);
     void set_progress(int row, int percent);
     void finish(int row, const QString& output_path, qint64 output_size);
+    // A converting file, or a waiting one found unreadable before its turn.
     void fail(int row, const QString& cause);
     void stop(int row);
     void skip(int row, SkipReason reason);

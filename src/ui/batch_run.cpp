@@ -18,8 +18,12 @@
 
 namespace {
 
-// What a probe off the interface thread hands back: the record, or none.
-using Probe = std::optional<MediaInfo>;
+// What a probe off the interface thread hands back: the record, or why there is none.
+struct Probe {
+    std::optional<MediaInfo> info;
+    QString failure; // the diagnostic line
+    Outcome facts;
+};
 
 QString file_name(const QString& path) {
     return QFileInfo(path).fileName();
@@ -44,25 +48,27 @@ void BatchRun::probe_durations() {
         _probing.insert(path);
         _probe_tasks->run<Probe>(
             [prober = _window.analyzer, path](const BackgroundTasks::StopFlag& stop) {
-                QString failure;
-                Outcome facts;
-                return prober._probe(path, failure, facts, &stop);
+                Probe probe;
+                probe.info = prober._probe(path, probe.failure, probe.facts, &stop);
+                return probe;
             },
             [this, path](Probe probe) {
                 _probing.erase(path);
+                if (!probe.info)
+                    _window._log_error(probe.failure);
                 for (int row = 0; row < _queue.size(); ++row) {
                     if (_queue.at(row).path != path)
                         continue;
-                    if (probe)
-                        _queue.set_duration(row, probe->duration);
+                    if (probe.info)
+                        _queue.set_duration(row, probe.info->duration);
                     else
-                        _queue.skip(row, SkipReason::Unreadable);
+                        _queue.fail(row, cause_sentence(_window.tr, probe.facts));
                 }
-                if (probe)
-                    _probes[path] = *probe;
+                if (probe.info)
+                    _probes[path] = *probe.info;
                 probe_durations();
                 if (_running)
-                    _show_overall();
+                    _next();
             });
         return;
     }
@@ -144,11 +150,15 @@ void BatchRun::abandon() {
 // ---- One file after another ----------------------------------------------------------------
 
 void BatchRun::_next() {
+    if (_queue.converting_row())
+        return; // one file at a time
     const std::optional<int> row = _stop_all ? std::nullopt : _queue.next_waiting();
     if (!row) {
         _finish();
         return;
     }
+    if (_probing.count(_queue.at(*row).path))
+        return; // its probe is under way: the run goes on when it ends
     _show_overall();
     if (_window._is_image_mode())
         _run_image(*row);
