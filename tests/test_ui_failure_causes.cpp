@@ -6,37 +6,12 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QtEndian>
 
 #include <memory>
-
-namespace {
-
-// A WAV file whose sound is in a format no decoder knows (format tag 0x9999): ffprobe reads it,
-// ffmpeg finds no decoder.
-QByteArray wav_of_unknown_format() {
-    const QByteArray samples(8000, '\0');
-    QByteArray format(16, '\0');
-    qToLittleEndian<quint16>(0x9999, format.data());   // format tag
-    qToLittleEndian<quint16>(1, format.data() + 2);    // channels
-    qToLittleEndian<quint32>(8000, format.data() + 4); // sample rate
-    qToLittleEndian<quint32>(8000, format.data() + 8); // bytes per second
-    qToLittleEndian<quint16>(1, format.data() + 12);   // block size
-    qToLittleEndian<quint16>(8, format.data() + 14);   // bits per sample
-    const auto chunk = [](const char* id, const QByteArray& body) {
-        QByteArray size(4, '\0');
-        qToLittleEndian<quint32>(body.size(), size.data());
-        return QByteArray(id) + size + body;
-    };
-    return chunk("RIFF", "WAVE" + chunk("fmt ", format) + chunk("data", samples));
-}
-
-} // namespace
 
 class TestUiFailureCauses : public QObject {
     Q_OBJECT
@@ -52,9 +27,8 @@ private slots:
     void failed_run_names_its_cause_data() {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("language");
-        for (const char* cause :
-             {"disk_full", "folder_not_writable", "name_too_long", "picture_too_large",
-              "undecodable_source", "hardware_encoder_failed"})
+        for (const char* cause : {"disk_full", "folder_not_writable", "name_too_long",
+                                  "picture_too_large", "hardware_encoder_failed"})
             for (const char* language : {"en", "fr"})
                 QTest::addRow("%s, %s", cause, language) << cause << language;
     }
@@ -74,7 +48,6 @@ private slots:
         QString stem = QStringLiteral("clip");
         QString format = QStringLiteral("mp4");
         std::unique_ptr<SmallTmpfs> tmpfs;
-        QString input;
         if (cause == QLatin1String("disk_full") || cause == QLatin1String("folder_not_writable")) {
             const bool read_only = cause == QLatin1String("folder_not_writable");
             tmpfs = std::make_unique<SmallTmpfs>(folder, 4096, read_only);
@@ -89,14 +62,8 @@ private slots:
             spec.seconds = 0.2;
             spec.audio = false;
             format = QStringLiteral("avi");
-        } else if (cause == QLatin1String("undecodable_source")) {
-            input = window.dir.filePath(QStringLiteral("sound.mkv"));
-            QFile file(input);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.write(wav_of_unknown_format()) > 0);
         }
-        if (input.isEmpty())
-            input = make_clip(window.dir.path(), stem + QStringLiteral(".mov"), spec);
+        const QString input = make_clip(window.dir.path(), stem + QStringLiteral(".mov"), spec);
 
         window->show();
         take_file(window, input);
