@@ -9,8 +9,9 @@
 // the program (platform::prepare_child).
 
 struct ProcessOptions {
-    int timeout_ms = -1;         // -1: no limit
-    bool merge_channels = false; // standard error appended to standard output, as one stream
+    int timeout_ms = -1;          // -1: no limit
+    bool merge_channels = false;  // standard error appended to standard output, as one stream
+    bool lowest_priority = false; // for work that must never slow the user's own
 };
 
 struct ProcessResult {
