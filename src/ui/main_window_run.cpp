@@ -6,6 +6,7 @@
 
 #include "core/file_names.h"
 #include "ui/compact_card.h"
+#include "ui/size_estimate_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,15 +75,11 @@ void MainWindow::_start_conversion() {
     const QString format = combo_format->currentText();
     const QString output_file =
         native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format));
-    QString resolution = combo_resolution->currentData().toString();
-    if (resolution == QLatin1String("custom"))
-        resolution = QStringLiteral("%1x%2")
-                         .arg(spin_custom_width->value())
-                         .arg(spin_custom_height->value());
-    const QString fps_text = combo_fps->currentText();
-    const QString frame_rate =
-        fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
+    const QString resolution = _chosen_resolution();
+    const QString frame_rate = _chosen_frame_rate();
     const bool use_gpu = check_use_gpu->isChecked();
+    // The measuring ffmpeg goes before the conversion's starts.
+    label_estimated->stop();
 
     progress_group->show();
     progress_bar->setValue(0);
@@ -228,6 +225,7 @@ void MainWindow::_reset_ui() {
     btn_stop->hide();
     progress_bar->setValue(0);
     _update_convert_button_state();
+    _update_estimated_size(); // measured again, now that the processors are free
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -249,6 +247,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when
     // the program quits: the stopped worker gets a bounded time to end its child.
     ++_run_serial;
+    label_estimated->stop();
+    label_image_estimated->stop();
     if (current_worker)
         current_worker->wait(CLOSE_WAIT_MS);
     _save_window_settings();
