@@ -1,4 +1,7 @@
 #include "core/app_paths.h"
+#include "core/partial_files.h"
+#include "core/platform/paths_platform.h"
+#include "core/platform/process_platform.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
 
@@ -22,8 +25,25 @@ static void load_bundled_fonts(const QString& app_path) {
         QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
+// A new user starts in the language the installer ran in; the choice is theirs afterwards.
+static void adopt_installer_language(SettingsManager& settings) {
+    if (QFileInfo::exists(settings.settings_file))
+        return;
+    if (const std::optional<QString> language = platform_installer_language())
+        settings.set(QStringLiteral("language"), language->toStdString());
+}
+
+// The partial files a killed or crashed run left in the last output folder; those a running
+// instance writes stay.
+static void remove_left_over_partials(const SettingsManager& settings) {
+    const SettingsManager::Json folder = settings.get(QStringLiteral("last_output_folder"));
+    if (folder.is_string())
+        remove_stale_partial_files(QString::fromStdString(folder.get<std::string>()));
+}
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    platform::mark_program_running();
     QApplication::setApplicationName(QStringLiteral("Vantorq Video Converter"));
     QApplication::setOrganizationName(QStringLiteral("Vantorq Concepts"));
     QApplication::setApplicationVersion(QStringLiteral(VTQ_VERSION));
@@ -35,6 +55,8 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(logo));
 
     SettingsManager settings_manager;
+    adopt_installer_language(settings_manager);
+    remove_left_over_partials(settings_manager);
     MainWindow window(settings_manager, app_path);
     window.show();
     return app.exec();

@@ -22,6 +22,16 @@ QString user_data_folder() {
 #endif
 }
 
+// The per-user log folder: under the local application data on Windows, named like the settings
+// folder.
+QString user_logs_folder() {
+#ifdef Q_OS_WIN
+    return user_data_folder() + "/Vantorq_Converter/logs";
+#else
+    return user_data_folder() + "/vantorq-video-converter/logs";
+#endif
+}
+
 } // namespace
 
 class TestAppPaths : public QObject {
@@ -82,13 +92,49 @@ private slots:
         QFile blocker(parent.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const QString user_logs = user_data_folder() + "/vantorq-video-converter/logs";
+        const QString user_logs = user_logs_folder();
         QCOMPARE(error_log_directory(blocker.fileName() + "/share"), user_logs);
         // Nor can a "logs" that is a plain file.
         QFile logs_file(parent.filePath("logs"));
         QVERIFY(logs_file.open(QIODevice::WriteOnly));
         logs_file.close();
         QCOMPARE(error_log_directory(parent.path()), user_logs);
+    }
+
+    // An installed program writes nothing beside itself, whatever the folder's rights say.
+    void installed_program_logs_in_the_user_folder() {
+        QTemporaryDir root;
+        QCOMPARE(error_log_directory(root.path(), true), user_logs_folder());
+    }
+
+    void install_kind_data() {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("executable_dir");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("build tree") << QStringList{"resources"} << QStringList{} << "" << false;
+        QTest::newRow("bin without data") << QStringList{"bin"} << QStringList{} << "bin" << false;
+        QTest::newRow("prefix with data")
+            << QStringList{"bin", QStringLiteral(VTQ_DATA_SUBDIR "/resources")} << QStringList{}
+            << "bin" << true;
+#ifdef Q_OS_WIN
+        QTest::newRow("installer's folder")
+            << QStringList{"resources"} << QStringList{"uninstall.exe"} << "" << true;
+#endif
+    }
+    void install_kind() {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(QString, executable_dir);
+        QFETCH(bool, installed);
+        QTemporaryDir prefix;
+        for (const QString& folder : folders)
+            QVERIFY(QDir(prefix.path()).mkpath(folder));
+        for (const QString& name : files) {
+            QFile file(prefix.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(is_installed_program(QDir(prefix.path()).filePath(executable_dir)), installed);
     }
 
     void error_log_falls_back_from_a_read_only_root() {
@@ -102,7 +148,7 @@ private slots:
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::ExeOwner));
         const QString directory = error_log_directory(root.path());
         QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(directory.endsWith("/vantorq-video-converter/logs"));
+        QCOMPARE(directory, user_logs_folder());
         QVERIFY(!directory.startsWith(root.path()));
     }
 };

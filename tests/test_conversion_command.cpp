@@ -182,24 +182,6 @@ private slots:
         const QStringList expected = tagged ? QStringList{"-tag:v", "hvc1"} : QStringList{};
         QCOMPARE(codec_tag_arguments(encoder, container), expected);
     }
-
-    void partial_output_keeps_folder_and_extension_data() {
-        QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("pattern");
-        QTest::newRow("plain") << "/videos/holiday_converted.mp4"
-                               << R"(^/videos/holiday_converted\.partial-[0-9a-f]{6}\.mp4$)";
-        QTest::newRow("dots in the folder and the name")
-            << "/a.b/c.d_converted.MKV"
-            << R"(^/a\.b/c\.d_converted\.partial-[0-9a-f]{6}\.MKV$)";
-        QTest::newRow("no extension") << "clip"
-                                      << R"(^clip\.partial-[0-9a-f]{6}$)";
-    }
-    void partial_output_keeps_folder_and_extension() {
-        QFETCH(QString, output);
-        QFETCH(QString, pattern);
-        const QString partial = partial_output_path(output);
-        QVERIFY2(QRegularExpression(pattern).match(partial).hasMatch(), qPrintable(partial));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestConversionCommand)

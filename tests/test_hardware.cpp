@@ -240,7 +240,10 @@ private slots:
         QTemporaryDir dir;
         const HardwareDetector detector(
             test_machine(adapters, write_encoder_ffmpeg(dir.path(), listed, working)));
-        QCOMPARE(probed_encoders(dir.path()), probed);
+        // The checks run side by side, so in no set order.
+        QStringList asked = probed_encoders(dir.path());
+        asked.sort();
+        QCOMPARE(asked, probed);
         QCOMPARE(detector.gpu_info.available_encoders, usable);
         QCOMPARE(sorted(detector.get_available_gpu_encoders()), usable);
         for (const QString& encoder : listed)

@@ -1,4 +1,5 @@
 #include "core/image_converter.h"
+#include "core/media_formats.h"
 #include "core/process_runner.h"
 #include "file_faults.h"
 #include "test_media.h"
@@ -332,13 +333,103 @@ private slots:
     void has_every_image_plugin() { QCOMPARE(ImageConverter::missing_image_plugins(), {}); }
 
     void lists_the_supported_pairs_in_order() {
+        // Every format both ways; only WebP and ICO do not convert to themselves.
         const std::vector<FormatPair> expected = {
-            {"jpeg", "ico"}, {"jpeg", "jpg"},  {"jpeg", "png"}, {"jpg", "ico"},
-            {"jpg", "jpeg"}, {"jpg", "png"},   {"png", "ico"},  {"png", "jpeg"},
-            {"png", "jpg"},  {"webp", "jpeg"}, {"webp", "jpg"}};
+            {"ico", "jpeg"},  {"ico", "jpg"},  {"ico", "png"},  {"ico", "webp"},  {"jpeg", "ico"},
+            {"jpeg", "jpeg"}, {"jpeg", "jpg"}, {"jpeg", "png"}, {"jpeg", "webp"}, {"jpg", "ico"},
+            {"jpg", "jpeg"},  {"jpg", "jpg"},  {"jpg", "png"},  {"jpg", "webp"},  {"png", "ico"},
+            {"png", "jpeg"},  {"png", "jpg"},  {"png", "png"},  {"png", "webp"},  {"webp", "ico"},
+            {"webp", "jpeg"}, {"webp", "jpg"}, {"webp", "png"}};
         QVERIFY(ImageConverter::supported_conversions() == expected);
         QCOMPARE(ImageConverter::_ICO_SIZES,
                  (std::vector<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}, {256, 256}}));
+    }
+
+    void offers_the_targets_of_a_source_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("jpg") << "jpg" << QStringList{"png", "ico", "webp", "jpg"};
+        QTest::newRow("jpeg, any case") << ".JPEG" << QStringList{"png", "ico", "webp", "jpg"};
+        QTest::newRow("png") << "png" << QStringList{"jpg", "ico", "webp", "png"};
+        QTest::newRow("webp") << "webp" << QStringList{"jpg", "png", "ico"};
+        QTest::newRow("ico") << "ico" << QStringList{"png", "jpg", "webp"};
+        QTest::newRow("no source") << "bmp" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void offers_the_targets_of_a_source() {
+        QFETCH(QString, source);
+        QFETCH(QStringList, offered);
+        QCOMPARE(MediaFormats::offered_picture_targets(ImageConverter::_normalize_format(source)),
+                 offered);
+    }
+
+    // Every pair from a phone's picture: the camera's quarter turn in the metadata where the
+    // format has a place for it, the largest layer of a multi-size icon. The file written is of
+    // the target's format, upright, and WebP is lossless except from a photo.
+    void every_pair_writes_a_valid_upright_file_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("encoding");
+        for (const PictureConversion& rule : MediaFormats::picture_conversions())
+            QTest::newRow(qPrintable(rule.source + " to " + rule.target))
+                << rule.source << rule.target << int(rule.encoding);
+    }
+    void every_pair_writes_a_valid_upright_file() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, encoding);
+        QString input = path("phone." + source);
+        QSize upright_size(32, 48);
+        if (source == "ico") {
+            // Our own icons hold the upright picture at five sizes, fitted into 256 at most.
+            const QString png =
+                write_bytes(dir.path(), "phone.png",
+                            tagged_picture(two_colour_picture(), "png", exif_with_orientation(6)));
+            convert(png, input, "ico");
+            upright_size = QSize(256, 256);
+        } else {
+            write_bytes(
+                dir.path(), "phone." + source,
+                tagged_picture(two_colour_picture(), qt_format(source), exif_with_orientation(6)));
+        }
+        const QString output = path("out." + target);
+        QCOMPARE(convert(input, output, target), output);
+
+        QCOMPARE(content_format(output), QByteArray(qt_format(target)));
+        QImage written = read_content(output);
+        if (target == "ico") {
+            const std::vector<IcoEntry> layers = read_ico(output);
+            QCOMPARE(int(layers.size()), 5);
+            written = layers.back().image;
+            upright_size = QSize(256, 256);
+        }
+        QCOMPARE(written.size(), upright_size);
+        // Red above blue once upright, in the middle of the picture's own area.
+        const QRect area = opaque_bounds(written);
+        if (written.hasAlphaChannel()) // the margins of an icon's layers are transparent
+            QVERIFY(area.width() < area.height());
+        const QPoint centre = area.center();
+        QCOMPARE(colour_name(written.pixel(centre.x(), area.top() + area.height() / 4)), "red");
+        QCOMPARE(colour_name(written.pixel(centre.x(), area.bottom() - area.height() / 4)), "blue");
+        if (target == "webp") {
+            // The WebP bitstream names itself: VP8L is lossless, "VP8 " lossy.
+            const bool lossless = ImageEncoding(encoding) == ImageEncoding::WebpLossless;
+            QCOMPARE(read_all(output).contains("VP8L"), lossless);
+            QCOMPARE(read_all(output).contains("VP8 "), !lossless);
+        }
+    }
+
+    void refuses_to_write_over_its_source() {
+        const QString input = write_picture(dir.path(), "logo.png", "png");
+        const QByteArray before = read_all(input);
+        try {
+            convert(input, input, "png");
+            QFAIL("the source was replaced");
+        } catch (const ImageIoError& error) {
+            QCOMPARE(error.description(),
+                     QStringLiteral("The output would replace the picture it is made from"));
+        }
+        QCOMPARE(read_all(input), before);
     }
 
     void normalizes_format_names_data() {
@@ -422,26 +513,16 @@ private slots:
                             const char* target, const char* message) {
             QTest::newRow(label) << name << QByteArray(content) << target << message;
         };
-        row("webp to png", "anim.webp", "webp", "png",
-            "Conversion from WEBP to PNG is not supported.");
-        row("webp to ico", "anim.webp", "webp", "ico",
-            "Conversion from WEBP to ICO is not supported.");
         row("webp to itself", "a.webp", "webp", "webp",
             "Conversion from WEBP to WEBP is not supported.");
-        row("ico is no source", "icon.ico", "ico", "png",
-            "Conversion from ICO to PNG is not supported.");
-        row("png to itself", "logo.png", "png", "png",
-            "Conversion from PNG to PNG is not supported.");
-        row("jpg to itself", "a.jpg", "jpeg", ".JPG",
-            "Conversion from JPG to JPG is not supported.");
-        row("jpeg to itself", "a.jpeg", "jpeg", "jpeg",
-            "Conversion from JPEG to JPEG is not supported.");
+        row("ico to itself", "icon.ico", "ico", ".ICO",
+            "Conversion from ICO to ICO is not supported.");
         row("empty target", "a.jpg", "jpeg", "", "Conversion from JPG to  is not supported.");
         row("unknown target", "a.png", "png", "tiff",
             "Conversion from PNG to TIFF is not supported.");
         row("other source", "a.bmp", "bmp", "png", "Conversion from BMP to PNG is not supported.");
-        row("no extension, png content", "picture", "png", "png",
-            "Conversion from PNG to PNG is not supported.");
+        row("no extension, webp content", "picture", "webp", "webp",
+            "Conversion from WEBP to WEBP is not supported.");
         row("no extension, unnamed content", "notes", "", "jpg",
             "Conversion from UNKNOWN to JPG is not supported.");
         row("dot ending the name", "picture.", "", "png",
@@ -485,6 +566,15 @@ private slots:
         row("indexed transparent png to ico", "logo.png", "png", Fill::IndexedTransparent, "ico",
             true);
         row("transparent png to jpg: dropped", "logo.png", "png", Fill::Transparent, "jpg", false);
+        row("transparent png to png", "logo.png", "png", Fill::Transparent, "png", true);
+        row("transparent png to webp", "logo.png", "png", Fill::Transparent, "webp", true);
+        row("indexed transparent png to webp", "logo.png", "png", Fill::IndexedTransparent, "webp",
+            true);
+        row("opaque jpg to webp", "photo.jpg", "jpeg", Fill::Opaque, "webp", false);
+        row("transparent webp to png", "logo.webp", "webp", Fill::Transparent, "png", true);
+        row("transparent webp to ico", "logo.webp", "webp", Fill::Transparent, "ico", true);
+        row("transparent ico to png", "logo.ico", "ico", Fill::Transparent, "png", true);
+        row("transparent ico to webp", "logo.ico", "ico", Fill::Transparent, "webp", true);
     }
     void keeps_or_drops_transparency() {
         QFETCH(QString, name);
@@ -504,6 +594,8 @@ private slots:
             // The picture's transparent third survives inside the fitted area.
             QCOMPARE(qAlpha(largest.pixel(20, 128)), 0);
             QCOMPARE(qAlpha(largest.pixel(200, 128)), 255);
+        } else if (target == "webp") {
+            QCOMPARE(has_transparent_pixel(read_content(path("out"))), alpha);
         } else {
             const QImage written = read_content(path("out"));
             QVERIFY(!written.hasAlphaChannel());
@@ -918,7 +1010,7 @@ private slots:
         convert(write_picture(dir.path(), "in.png", "png"), path("icon.ico"), "ico");
         const ImageInfo info = ImageConverter::read_image_info(path("icon.ico"));
         QCOMPARE(info.format, QString("ICO"));
-        QVERIFY(info.width > 0 && info.height > 0);
+        QCOMPARE(QSize(info.width, info.height), QSize(256, 256)); // the largest of its layers
     }
 
     void refuses_image_info_for_bad_files_data() {

@@ -21,11 +21,11 @@ class TestTranslations : public QObject {
     Q_OBJECT
 
 private slots:
-    void both_languages_hold_the_same_95_keys() {
+    void both_languages_hold_the_same_98_keys() {
         QCOMPARE(TranslationManager::TRANSLATIONS.size(), size_t(2));
         const auto& english = TranslationManager::TRANSLATIONS.at("en");
         const auto& french = TranslationManager::TRANSLATIONS.at("fr");
-        QCOMPARE(english.size(), size_t(95));
+        QCOMPARE(english.size(), size_t(98));
         QCOMPARE(keys_of(french), keys_of(english));
         for (const auto& catalogue : {english, french})
             for (const auto& [key, text] : catalogue)
@@ -68,10 +68,9 @@ private slots:
             << "fr"
             << "format_codec_adjusted_message"
             << "Le format {format} supporte uniquement certains codecs :\n{details}";
-        QTest::newRow("file dialog filter")
-            << "en"
-            << "video_file_filter"
-            << "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.wmv *.flv *.m4v);;All Files (*.*)";
+        QTest::newRow("file dialog filter") << "en"
+                                            << "video_file_filter"
+                                            << "Video Files ({patterns});;All Files (*.*)";
         QTest::newRow("ellipsis as three dots") << "fr"
                                                 << "converting"
                                                 << "Conversion en cours...";

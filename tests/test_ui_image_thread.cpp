@@ -86,11 +86,15 @@ private slots:
                                      << "JPEG"
                                      << "ico"
                                      << "photo.ico";
-        // Offered by its content, refused by its name: a jpg may become only png or ico.
-        QTest::newRow("png named jpg") << "pic.jpg"
-                                       << "PNG"
-                                       << "jpg"
-                                       << "";
+        QTest::newRow("png to webp") << "logo.png"
+                                     << "PNG"
+                                     << "webp"
+                                     << "logo.webp";
+        // Offered by its content, refused by its name: an icon is never written as an icon.
+        QTest::newRow("webp named ico") << "pic.ico"
+                                        << "WEBP"
+                                        << "ico"
+                                        << "";
     }
     void image_conversion() {
         QFETCH(QString, file_name);

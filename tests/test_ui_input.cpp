@@ -79,8 +79,8 @@ private slots:
         QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
         QVERIFY(
             !write_plain_picture(files_.path(), QStringLiteral("image.webp"), "webp").isEmpty());
-        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico", {32, 32})
-                     .isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("icon.ico"), "ico").isEmpty());
+        QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("bitmap.png"), "bmp").isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.png"), "not a picture at all")
                      .isEmpty());
         QVERIFY(!write_file(files_.path(), QStringLiteral("broken.mp4"), QByteArray(4096, 'x'))
@@ -142,7 +142,7 @@ private slots:
         WindowHarness window;
         enter_mode(window, mode);
         // A file held before is let go by the refusal.
-        window->_on_file_dropped(mode == QLatin1String("video") ? clip_ : path("photo.jpg"));
+        take_file(window, mode == QLatin1String("video") ? clip_ : path("photo.jpg"));
         QVERIFY(window->btn_convert->isEnabled());
         window.dialogs->shown.clear();
 
@@ -151,7 +151,7 @@ private slots:
             QSKIP("this system does not let us make that kind of file (device nodes need root)");
         }
         const FifoWatchdog watchdog(file, 3000);
-        window->_on_file_dropped(file);
+        take_file(window, file);
         QVERIFY2(!watchdog.fired(), "the window waited on a pipe");
 
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
@@ -185,12 +185,12 @@ private slots:
 
     void a_path_where_nothing_exists_changes_nothing() {
         WindowHarness window;
-        window->_on_file_dropped(clip_);
+        take_file(window, clip_);
         const QString label = window->label_selected_file->text();
         const QString estimate = window->label_estimated->text();
         window.dialogs->shown.clear();
 
-        window->_on_file_dropped(path("gone.mp4"));
+        take_file(window, path("gone.mp4"));
 
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].text, window.text("file_not_found"));
@@ -212,7 +212,7 @@ private slots:
         const QString name = QStringLiteral("a<i>b&c.txt");
         const QString shown = QStringLiteral("<b>a&lt;i&gt;b&amp;c.txt</b>");
 #endif
-        window->_on_file_dropped(write_file(files_.path(), name, "x"));
+        take_file(window, write_file(files_.path(), name, "x"));
         QCOMPARE(window->label_selected_file->text(), shown);
     }
 
@@ -221,6 +221,16 @@ private slots:
     void a_dropped_clip_shows_its_information_and_an_estimate() {
         WindowHarness window;
         window->drop_zone->file_dropped(clip_); // as a drop delivers it
+        // ffprobe reads the file off the interface thread; meanwhile the card and the zone say so.
+        QVERIFY(window->_is_probing());
+        QCOMPARE(window->drop_zone->subtitle_label->text(), window.text("reading_file"));
+        QCOMPARE(window->drop_zone->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(!window->info_group->isHidden());
+        QCOMPARE(window->label_duration->text(), window.text("reading_file"));
+        QVERIFY(!window->btn_convert->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->_is_probing(), 30000); // through the event loop
+        QCOMPARE(window->drop_zone->subtitle_label->text(), window.text("drop_video_prompt"));
+        QCOMPARE(window->drop_zone->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(window.dialogs->shown.isEmpty());
         QCOMPARE(window->input_file, std::optional<QString>(QDir::toNativeSeparators(clip_)));
         QCOMPARE(window->label_selected_file->text(), QStringLiteral("<b>CLIP.MP4</b>"));
@@ -252,14 +262,14 @@ private slots:
         const QString clip = make_clip(files_.path(), QStringLiteral("phone.mp4"), phone);
         QVERIFY(set_display_rotation(clip, -90));
         WindowHarness window;
-        window->drop_zone->file_dropped(clip);
+        take_file(window, clip);
         QVERIFY(window.dialogs->shown.isEmpty());
         QCOMPARE(window->label_resolution->text(), QStringLiteral("180x320 @ 25.0fps"));
     }
 
     void a_clip_without_pictures_is_taken_without_a_preset() {
         WindowHarness window;
-        window->_on_file_dropped(path("sound.mkv"));
+        take_file(window, path("sound.mkv"));
         QVERIFY(window.dialogs->shown.isEmpty());
         QVERIFY(window->video_info && !window->video_info->video_stream);
         QCOMPARE(window->spin_video_bitrate->value(), 2500);
@@ -274,9 +284,16 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("choice"); // empty: cancelled
         QTest::addColumn<QString>("filter");
-        QTest::newRow("video") << mode_text("video") << clip_ << "video_file_filter";
-        QTest::newRow("image") << mode_text("image") << path("photo.jpg") << "image_file_filter";
-        QTest::newRow("cancelled") << mode_text("video") << QString() << "video_file_filter";
+        QTest::newRow("video") << mode_text("video") << clip_
+                               << "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.m4v *.flv *.wmv "
+                                  "*.vob *.mpg *.mpeg *.ts *.m2ts *.mts *.3gp *.ogv *.asf);;All "
+                                  "Files (*.*)";
+        QTest::newRow("image") << mode_text("image") << path("photo.jpg")
+                               << "Image Files (*.jpg *.jpeg *.png *.webp *.ico);;All Files (*.*)";
+        QTest::newRow("cancelled")
+            << mode_text("video") << QString()
+            << "Video Files (*.mp4 *.mov *.avi *.mkv *.webm *.m4v *.flv *.wmv *.vob *.mpg *.mpeg "
+               "*.ts *.m2ts *.mts *.3gp *.ogv *.asf);;All Files (*.*)";
     }
     void the_open_file_dialog_passes_its_choice_on() {
         QFETCH(QString, mode);
@@ -286,9 +303,10 @@ private slots:
         enter_mode(window, mode);
         window.dialogs->path_replies.enqueue(choice);
         window->btn_select_file->click();
+        window->_finish_probe();
         QCOMPARE(window.dialogs->kinds(), QStringList{"open_file"});
         QCOMPARE(window.dialogs->shown[0].title, window.text("select_file"));
-        QCOMPARE(window.dialogs->shown[0].text, QLatin1Char('|') + window.text(qPrintable(filter)));
+        QCOMPARE(window.dialogs->shown[0].text, QLatin1Char('|') + filter);
         QCOMPARE(window->input_file.has_value(), !choice.isEmpty());
         QCOMPARE(window->btn_convert->isEnabled(), !choice.isEmpty());
     }
@@ -302,32 +320,42 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("hint");
+        const QStringList from_jpeg = {"png", "ico", "webp", "jpg"};
+        const QStringList from_png = {"jpg", "ico", "webp", "png"};
         QTest::newRow("jpeg") << "photo.jpg"
                               << ""
-                              << "JPEG" << QStringList{"png", "ico"} << "png"
-                              << "Available formats: PNG, ICO";
+                              << "JPEG" << from_jpeg << "png"
+                              << "Available formats: PNG, ICO, WEBP, JPG";
         QTest::newRow("jpeg, ico remembered") << "photo.jpg"
                                               << "ico"
-                                              << "JPEG" << QStringList{"png", "ico"} << "ico"
-                                              << "Available formats: PNG, ICO";
-        QTest::newRow("jpeg, jpg remembered but not offered")
-            << "photo.jpg"
-            << "jpg"
-            << "JPEG" << QStringList{"png", "ico"} << "png"
-            << "Available formats: PNG, ICO";
+                                              << "JPEG" << from_jpeg << "ico"
+                                              << "Available formats: PNG, ICO, WEBP, JPG";
+        QTest::newRow("jpeg, jpg remembered") << "photo.jpg"
+                                              << "jpg"
+                                              << "JPEG" << from_jpeg << "jpg"
+                                              << "Available formats: PNG, ICO, WEBP, JPG";
         QTest::newRow("a png named .jpg goes by its content")
             << "pic.jpg"
             << ""
-            << "PNG" << QStringList{"jpg", "ico"} << "jpg"
-            << "Available formats: JPG, ICO";
+            << "PNG" << from_png << "jpg"
+            << "Available formats: JPG, ICO, WEBP, PNG";
         QTest::newRow("png") << "image.png"
                              << "ico"
-                             << "PNG" << QStringList{"jpg", "ico"} << "ico"
-                             << "Available formats: JPG, ICO";
+                             << "PNG" << from_png << "ico"
+                             << "Available formats: JPG, ICO, WEBP, PNG";
         QTest::newRow("webp") << "image.webp"
                               << "png"
-                              << "WEBP" << QStringList{"jpg"} << "jpg"
-                              << "Available formats: JPG";
+                              << "WEBP" << QStringList{"jpg", "png", "ico"} << "png"
+                              << "Available formats: JPG, PNG, ICO";
+        QTest::newRow("webp, webp remembered but not offered")
+            << "image.webp"
+            << "webp"
+            << "WEBP" << QStringList{"jpg", "png", "ico"} << "jpg"
+            << "Available formats: JPG, PNG, ICO";
+        QTest::newRow("icon") << "icon.ico"
+                              << ""
+                              << "ICO" << QStringList{"png", "jpg", "webp"} << "png"
+                              << "Available formats: PNG, JPG, WEBP";
     }
     void a_picture_offers_what_its_format_allows() {
         QFETCH(QString, name);
@@ -344,7 +372,7 @@ private slots:
         });
         const SettingsManager::Json stored_before = window.stored("last_image_format");
 
-        window->_on_file_dropped(files_.filePath(name));
+        take_file(window, files_.filePath(name));
 
         QVERIFY(window.dialogs->shown.isEmpty());
         QVERIFY(!window->info_group->isHidden());
@@ -366,17 +394,18 @@ private slots:
         }
     }
 
-    void an_icon_is_held_without_an_output() {
+    // A bitmap named .png is taken in by its name but has no output by its content.
+    void a_picture_of_another_format_is_held_without_an_output() {
         WindowHarness window(Adapter::None, [](SettingsManager& settings) {
             settings.set(QStringLiteral("conversion_mode"), "image");
         });
-        window->_on_file_dropped(path("icon.ico"));
+        take_file(window, path("bitmap.png"));
         QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
         QCOMPARE(window.dialogs->shown[0].text, window.text("image_conversion_not_available"));
         QCOMPARE(window->input_file,
-                 std::optional<QString>(QDir::toNativeSeparators(path("icon.ico"))));
+                 std::optional<QString>(QDir::toNativeSeparators(path("bitmap.png"))));
         QVERIFY(window->image_info);
-        QCOMPARE(window->label_image_format->text(), QStringLiteral("ICO"));
+        QCOMPARE(window->label_image_format->text(), QStringLiteral("BMP"));
         QVERIFY(!window->info_group->isHidden());
         QCOMPARE(window->combo_image_format->count(), 0);
         QVERIFY(!window->combo_image_format->isEnabled());
@@ -389,16 +418,22 @@ private slots:
             settings.set(QStringLiteral("conversion_mode"), "image");
         });
         window->show();
-        window->_on_file_dropped(path("photo.jpg"));
+        take_file(window, path("photo.jpg"));
         window->centralWidget()->layout()->activate();
         QCoreApplication::processEvents();
-        // Neither the taller video page nor the column's spare height spreads the image pages.
+        // Neither the taller video page nor the column's spare height spreads the image pages:
+        // the page is as high as its wrapped hint needs at the width it has.
+        const auto own_height = [&] {
+            const QWidget* page = window->image_controls;
+            return page->hasHeightForWidth() ? page->heightForWidth(window->mode_stack->width())
+                                             : page->sizeHint().height();
+        };
 #ifdef Q_OS_WIN
         // With Wine's larger fonts the window first widens to its minimum width; the wrapped
         // rows then take a few more layout passes to settle.
-        QTRY_COMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QTRY_COMPARE(window->mode_stack->height(), own_height());
 #else
-        QCOMPARE(window->mode_stack->height(), window->image_controls->sizeHint().height());
+        QCOMPARE(window->mode_stack->height(), own_height());
 #endif
         QVERIFY(window->info_stack->height() < window->info_stack->widget(0)->sizeHint().height());
     }
@@ -419,7 +454,7 @@ private slots:
         if (window->check_use_gpu->isChecked() != gpu_before) {
             window->check_use_gpu->click(); // the user's own choice, stored
         }
-        window->_on_file_dropped(clip_);
+        take_file(window, clip_);
         window->progress_group->show();
         // Tells whether a switch writes the preference: a value the window never writes itself.
         window.settings().set(QStringLiteral("use_gpu"), "untouched");
@@ -440,7 +475,7 @@ private slots:
         QVERIFY(!window->check_use_gpu->isEnabled());
         QVERIFY(!window->btn_convert->isEnabled());
 
-        window->_on_file_dropped(path("photo.jpg"));
+        take_file(window, path("photo.jpg"));
         enter_mode(window, QStringLiteral("video"));
         QVERIFY(window.stored("conversion_mode") == "video");
         QCOMPARE(window->mode_stack->currentIndex(), 0);
@@ -465,9 +500,15 @@ private slots:
         QVERIFY(!window->check_use_gpu->isChecked());
         enter_mode(window, QStringLiteral("image"));
         enter_mode(window, QStringLiteral("video"));
+        // MPEG-4 still has no hardware encoder: the box says so, as it did before the switch,
+        // and the user's preference survives the program's holding it off.
         QVERIFY(!window->check_use_gpu->isChecked());
+        QVERIFY(!window->check_use_gpu->isEnabled());
+        QVERIFY(window.stored("use_gpu") == true);
+        window->combo_video_codec->setCurrentIndex(
+            window->combo_video_codec->findData(QStringLiteral("h264")));
+        QVERIFY(window->check_use_gpu->isChecked());
         QVERIFY(window->check_use_gpu->isEnabled());
-        QVERIFY(window.stored("use_gpu") == false);
     }
 
     void starting_in_image_mode() {

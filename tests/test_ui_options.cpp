@@ -83,7 +83,7 @@ private slots:
         WindowHarness window(Adapter::Nvidia);
         QVERIFY(window->check_use_gpu->isChecked());
         QVERIFY(window.dialogs->shown.isEmpty()); // construction shows nothing
-        window->_on_file_dropped(full_hd_);
+        take_file(window, full_hd_);
         window.dialogs->shown.clear();
 
         // What the window looks like while each box waits for the user.
@@ -173,7 +173,7 @@ private slots:
         QFETCH(QStringList, video_enabled);
         QFETCH(QStringList, audio_enabled);
         WindowHarness window(adapter);
-        window->_on_file_dropped(narrow_);
+        take_file(window, narrow_);
         select_text(window->combo_format, base);
         select_id(window->combo_video_codec, video);
         select_id(window->combo_audio_codec, audio);
@@ -272,7 +272,7 @@ private slots:
 
     void preset_locks() {
         WindowHarness window;
-        window->_on_file_dropped(full_hd_);
+        take_file(window, full_hd_);
         QVERIFY(window->video_info);
         const QualityPresets presets = VideoAnalyzer::suggest_quality_presets(window->video_info);
         const auto preset = [&](const char* key) {
@@ -319,7 +319,7 @@ private slots:
 
     void extreme_on_a_narrow_video_locks_the_source_size() {
         WindowHarness window;
-        window->_on_file_dropped(narrow_);
+        take_file(window, narrow_);
         window->combo_preset->setCurrentIndex(4);
         QCOMPARE(window->combo_resolution->currentData().toString(), QStringLiteral("auto"));
         QVERIFY(!window->combo_resolution->isEnabled());
@@ -335,7 +335,7 @@ private slots:
                        {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=5:duration=1", "-c:v",
                         "libx264", "-preset", "ultrafast"});
         WindowHarness window;
-        window->_on_file_dropped(still);
+        take_file(window, still);
         QVERIFY(window->video_info && window->video_info->bitrate < 150000);
         QCOMPARE(window->spin_video_bitrate->value(), 150);
         QVERIFY(!window->label_estimated->text().isEmpty());
@@ -356,7 +356,7 @@ private slots:
 
     void the_custom_size_fields_follow_the_resolution_list() {
         WindowHarness window;
-        window->_on_file_dropped(narrow_);
+        take_file(window, narrow_);
         select_id(window->combo_resolution, QStringLiteral("custom"));
         QVERIFY(!window->custom_resolution_widget->isHidden());
         QVERIFY(window->spin_custom_width->isEnabled());
@@ -368,7 +368,7 @@ private slots:
 
     void only_the_bitrates_and_codecs_move_the_estimate() {
         WindowHarness window;
-        window->_on_file_dropped(narrow_);
+        take_file(window, narrow_);
         window->combo_preset->setCurrentIndex(5); // manual bitrates
         const QString before = window->label_estimated->text();
         QVERIFY(!before.isEmpty());

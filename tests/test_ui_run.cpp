@@ -34,12 +34,14 @@ private slots:
         QCOMPARE(dialog.kind, QStringLiteral("directory"));
         QCOMPARE(dialog.title, window->text("output_folder"));
         QCOMPARE(dialog.text, QStringLiteral("/srv/media"));
-        QCOMPARE((*window)->label_output_folder->text(), output_folder());
-        QVERIFY(window->stored("last_output_folder") == output_folder().toStdString());
+        // The dialog answers with Qt's separators; the user reads and finds the system's.
+        const QString shown = QDir::toNativeSeparators(output_folder());
+        QCOMPARE((*window)->label_output_folder->text(), shown);
+        QVERIFY(window->stored("last_output_folder") == shown.toStdString());
 
         (*window)->btn_select_output->click(); // cancelled: nothing changes
-        QCOMPARE((*window)->label_output_folder->text(), output_folder());
-        QVERIFY(window->stored("last_output_folder") == output_folder().toStdString());
+        QCOMPARE((*window)->label_output_folder->text(), shown);
+        QVERIFY(window->stored("last_output_folder") == shown.toStdString());
     }
 
     void start_refused_without_input_or_folder_data() {
@@ -65,6 +67,7 @@ private slots:
                     ? write_plain_picture(window->dir.path(), QStringLiteral("photo.jpg"), "JPEG")
                     : make_clip(window->dir.path(), QStringLiteral("clip.mov"));
             emit(*window)->drop_zone->file_dropped(input);
+            (*window)->_finish_probe();
             QVERIFY((*window)->input_file.has_value());
         }
         window->dialogs->shown.clear();

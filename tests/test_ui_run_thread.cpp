@@ -62,6 +62,7 @@ class TestUiRunThread : public QObject {
     // the boxes of the set-up are forgotten.
     void prepare_video(const QString& clip, const QString& format) {
         emit(*window)->drop_zone->file_dropped(clip);
+        (*window)->_finish_probe();
         QVERIFY((*window)->video_info.has_value());
         dialogs().path_replies.enqueue(output_folder());
         (*window)->btn_select_output->click();
@@ -332,22 +333,25 @@ private slots:
                  QStringLiteral("vp9,opus"));
     }
 
-    void start_without_the_hardware_encoder_says_so() {
+    void the_gpu_box_says_what_the_run_does() {
         open_window(Adapter::Nvidia); // H.264 opens on the adapter, H.265 does not
-        // Image mode remembers the checked box; back in video mode it is checked again,
-        // although the codec chosen meanwhile has no hardware encoder.
+        // A codec chosen in image mode, where the box is parked: back in video mode the box
+        // tells at once that H.265 runs on the processor, and Start does just that, without a
+        // box contradicting the switch.
         (*window)->_set_mode(QStringLiteral("image"));
         (*window)->combo_video_codec->setCurrentIndex(
             (*window)->combo_video_codec->findData(QStringLiteral("h265")));
         (*window)->_set_mode(QStringLiteral("video"));
-        QVERIFY((*window)->check_use_gpu->isChecked());
+        QVERIFY(!(*window)->check_use_gpu->isChecked());
+        QVERIFY(!(*window)->check_use_gpu->isEnabled());
+        QCOMPARE((*window)->check_use_gpu->text(), QStringLiteral("GPU detected (Disabled)"));
         prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
                       QStringLiteral("mp4"));
 
         (*window)->btn_convert->click();
-        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("information")});
-        QCOMPARE(dialogs().shown[0].title, window->text("information"));
-        QCOMPARE(dialogs().shown[0].text, window->text("gpu_disabled_for_codec"));
+        QVERIFY(dialogs().shown.isEmpty());
+        QCOMPARE((*window)->current_worker->conversion_params.encoder.value_or(QString()),
+                 QStringLiteral("libx265"));
         verify_success(output_of(QStringLiteral("clip_converted.mp4")));
         QCOMPARE(stream_codecs(output_of(QStringLiteral("clip_converted.mp4"))),
                  QStringLiteral("hevc,aac"));

@@ -163,7 +163,7 @@ private slots:
         WindowHarness window(Adapter::None, nullptr, slow_);
         window->show();
         window->label_output_folder->setText(window.dir.path());
-        window->_on_file_dropped(clip_);
+        take_file(window, clip_);
         QCOMPARE(window->label_estimated->state(), State::FirstGuess);
         const qint64 sample = running_sample();
         QVERIFY(sample > 0);
@@ -176,7 +176,7 @@ private slots:
             window->spin_video_bitrate->setValue(window->spin_video_bitrate->value() + 100);
             QCOMPARE(window->label_estimated->state(), State::FirstGuess);
         } else if (trigger == "input") {
-            window->_on_file_dropped(long_clip_);
+            take_file(window, long_clip_);
         } else if (trigger == "start") {
             window->_start_conversion();
             QCOMPARE(window->label_estimated->state(), State::Unsure);
@@ -203,7 +203,7 @@ private slots:
         window->show();
         window->combo_mode->setCurrentIndex(window->combo_mode->findData("image"));
         const QString picture = write_plain_picture(media.path(), "photo.png", "PNG");
-        window->_on_file_dropped(picture);
+        take_file(window, picture);
         SizeEstimateLabel* label = window->label_image_estimated;
         QTRY_COMPARE(label->state(), State::Measured);
         const QString target = window->combo_image_format->currentData().toString();

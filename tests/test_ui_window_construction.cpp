@@ -39,7 +39,7 @@ private slots:
         const auto window = world.window();
         MainWindow& w = *window;
 
-        QCOMPARE(w.size(), QSize(1000, 700));
+        QCOMPARE(w.width(), 1000); // its height is the contents' (first_size_fits_the_cards)
         QCOMPARE(w.windowTitle(), QStringLiteral("Vantorq Video Converter"));
         QCOMPARE(w.combo_mode->currentData().toString(), QStringLiteral("video"));
         QCOMPARE(w.mode_stack->currentIndex(), 0);
@@ -167,6 +167,48 @@ private slots:
         QCOMPARE(QFontInfo(title).family(), QStringLiteral("Inter"));
         QCOMPARE(title.pointSize(), 11);
         QVERIFY(title.bold());
+    }
+
+    // The first window leaves no large band empty below its cards, and an input's details and
+    // a run's progress then appear without moving a column or resizing the window.
+    void first_size_fits_the_cards() {
+        WindowWorld world;
+        world.install_resource(QStringLiteral("styles/dark.qss"));
+        const auto window = world.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget* central = window->centralWidget();
+        const QWidgetList columns =
+            central->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(columns.size(), 3);
+        const auto geometries = [&] {
+            QList<QRect> rects;
+            for (const QWidget* column : columns)
+                rects << column->geometry();
+            return rects;
+        };
+        const QSize first_size = window->size();
+        const QList<QRect> first_columns = geometries();
+        int tallest = 0;
+        for (const QWidget* column : columns)
+            tallest = std::max(tallest, column->sizeHint().height());
+        QVERIFY2(tallest * 3 > first_columns.first().height() * 2,
+                 qPrintable(QStringLiteral("cards %1 px tall in %2 px")
+                                .arg(tallest)
+                                .arg(first_columns.first().height())));
+
+        window->info_group->show();
+        window->progress_group->show();
+        window->label_progress_status->setText(QStringLiteral("Conversion en cours - 12.5x"));
+        window->label_time_remaining->setText(QStringLiteral("Temps restant : 1h 23m"));
+        QTest::qWait(50);
+        QCOMPARE(window->size(), first_size);
+        QCOMPARE(geometries(), first_columns);
+        for (const QWidget* card : {static_cast<QWidget*>(window->info_group),
+                                    static_cast<QWidget*>(window->progress_group)}) {
+            const QRect in_window(card->mapTo(central, QPoint()), card->size());
+            QVERIFY(central->rect().contains(in_window));
+        }
     }
 
     void restores_a_bounded_size_data() {

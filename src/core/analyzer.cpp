@@ -200,6 +200,13 @@ QString two_digits(double value) {
 
 } // namespace
 
+bool probe_is_current(const MediaInfo& info, const QString& path) {
+    const QFileInfo probed(info.file_path);
+    const QFileInfo now(path);
+    return probed.absoluteFilePath() == now.absoluteFilePath() && now.isFile() &&
+           now.size() == info.file_size && now.lastModified() == info.file_modified;
+}
+
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
@@ -210,7 +217,8 @@ std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) 
     return info;
 }
 
-std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure) const {
+std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure,
+                                               const std::atomic<bool>* stop) const {
     const PathKind kind = path_kind(file_path);
     if (kind == PathKind::Missing) {
         failure = QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path;
@@ -222,8 +230,9 @@ std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString
             throw std::runtime_error(refusal_reason(kind).toStdString());
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
+        options.stop = stop;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
-        if (!probe.started || probe.timed_out || probe.crashed)
+        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped)
             throw std::runtime_error(probe.error_description.toStdString());
         if (probe.exit_code != 0) {
             QString reason = probe.standard_error.trimmed();
@@ -234,7 +243,9 @@ std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString
             return std::nullopt;
         }
         const json document = parse_json_bounded(probe.standard_output.toStdString());
-        return _parse_video_info(document, file_path, size_of_file(file_path));
+        MediaInfo info = _parse_video_info(document, file_path, size_of_file(file_path));
+        info.file_modified = QFileInfo(file_path).lastModified();
+        return info;
     } catch (const std::exception& error) {
         failure = QStringLiteral("Erreur analyse vidéo: ") + QString::fromUtf8(error.what());
         return std::nullopt;

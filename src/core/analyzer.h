@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/platform/paths_platform.h"
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +45,7 @@ struct AudioStreamInfo {
 struct MediaInfo {
     QString file_path; // the path as the caller gave it
     qint64 file_size = 0;
+    QDateTime file_modified;       // the file's modification time when it was probed
     double duration = 0.0;         // seconds
     qint64 bitrate = 0;            // bit/s, the container's overall bitrate
     std::optional<QString> format; // ffprobe's comma-separated container names
@@ -49,6 +53,10 @@ struct MediaInfo {
     std::optional<AudioStreamInfo> audio_stream;
     QStringList subtitle_codecs; // codec_name of each subtitle stream, in file order
 };
+
+// Whether `info` still describes the file at `path`: the same file, of the same size, not
+// modified since it was probed. A conversion then reuses it instead of probing again.
+bool probe_is_current(const MediaInfo& info, const QString& path);
 
 // One suggested set of encoding choices with its size estimate.
 struct QualityPreset {
@@ -99,7 +107,9 @@ public:
     std::optional<MediaInfo> analyze_video(const QString& file_path) const;
 
     // The same probe without the diagnostic line: on failure, `failure` holds the line's text.
-    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure) const;
+    // Any thread may run it; `stop`, when raised, kills ffprobe (the probe then fails).
+    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure,
+                                    const std::atomic<bool>* stop = nullptr) const;
 
     // Reduces ffprobe's JSON document to a record. Throws (std::exception) on members of an
     // unexpected kind, a duration that is not a number and an infinite bitrate.

@@ -2,6 +2,7 @@
 
 #include "core/analyzer.h"
 
+#include "core/media_formats.h"
 #include "core/numbers.h"
 
 #include <QStringList>
@@ -10,30 +11,39 @@
 #include <cmath>
 #include <limits>
 
-const FactorTable VideoAnalyzer::_CONTAINER_OVERHEAD = {{{QStringLiteral("mp4"), 1.04},
-                                                         {QStringLiteral("m4v"), 1.04},
-                                                         {QStringLiteral("mov"), 1.08},
-                                                         {QStringLiteral("mkv"), 1.03},
-                                                         {QStringLiteral("webm"), 1.05},
-                                                         {QStringLiteral("avi"), 1.12},
-                                                         {QStringLiteral("flv"), 1.06},
-                                                         {QStringLiteral("wmv"), 1.09}},
-                                                        1.05};
+namespace {
 
-// "h265" is the id the window passes, "hevc" the name ffprobe reports for the same codec.
-const FactorTable VideoAnalyzer::_VIDEO_CODEC_MULTIPLIER = {{{QStringLiteral("h264"), 1.0},
-                                                             {QStringLiteral("h265"), 0.92},
-                                                             {QStringLiteral("hevc"), 0.92},
-                                                             {QStringLiteral("vp9"), 0.95},
-                                                             {QStringLiteral("mpeg4"), 1.15}},
-                                                            1.0};
+// A factor table from the media table's rows; a codec also answers to ffprobe's name for it.
+FactorTable container_overheads() {
+    FactorTable table{{}, 1.05};
+    for (const ContainerFormat& container : MediaFormats::containers())
+        if (container.rules)
+            table.factors.emplace_back(container.name, container.size_overhead);
+    return table;
+}
 
-const FactorTable VideoAnalyzer::_AUDIO_CODEC_MULTIPLIER = {{{QStringLiteral("aac"), 1.0},
-                                                             {QStringLiteral("mp3"), 1.05},
-                                                             {QStringLiteral("opus"), 0.92},
-                                                             {QStringLiteral("vorbis"), 0.95},
-                                                             {QStringLiteral("ac3"), 1.08}},
-                                                            1.0};
+FactorTable video_codec_factors() {
+    FactorTable table{{}, 1.0};
+    for (const VideoCodec& codec : MediaFormats::video_codecs()) {
+        table.factors.emplace_back(codec.id, codec.size_factor);
+        if (codec.probe_name != codec.id)
+            table.factors.emplace_back(codec.probe_name, codec.size_factor);
+    }
+    return table;
+}
+
+FactorTable audio_codec_factors() {
+    FactorTable table{{}, 1.0};
+    for (const AudioCodec& codec : MediaFormats::audio_codecs())
+        table.factors.emplace_back(codec.id, codec.size_factor);
+    return table;
+}
+
+} // namespace
+
+const FactorTable VideoAnalyzer::_CONTAINER_OVERHEAD = container_overheads();
+const FactorTable VideoAnalyzer::_VIDEO_CODEC_MULTIPLIER = video_codec_factors();
+const FactorTable VideoAnalyzer::_AUDIO_CODEC_MULTIPLIER = audio_codec_factors();
 
 double FactorTable::lookup(const QString& name) const {
     const QString key = name.toLower();

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -35,10 +34,14 @@ QString resource_root(const QString& executable_dir, const QString& data_subdir)
     return executable_dir;
 }
 
-QString error_log_directory(const QString& app_path) {
+bool is_installed_program(const QString& executable_dir) {
+    return resource_root(executable_dir) != executable_dir ||
+           platform_has_installer_files(executable_dir);
+}
+
+QString error_log_directory(const QString& app_path, bool installed) {
     const QString beside_resources = QDir(app_path).filePath(QStringLiteral("logs"));
-    if (can_write_into(beside_resources))
+    if (!installed && can_write_into(beside_resources))
         return beside_resources;
-    const QString user_data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(user_data).filePath(QStringLiteral("vantorq-video-converter/logs"));
+    return platform_user_log_directory();
 }

@@ -1,54 +1,14 @@
 #include "core/conversion_command.h"
 
 #include "core/file_names.h"
+#include "core/media_formats.h"
 
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// Subtitle codecs that decode to text; the others (PGS, DVD, DVB) are pictures, which no text
-// format can take.
-const QStringList TEXT_SUBTITLE_CODECS = {
-    "ass",     "ssa",  "subrip",   "srt",       "webvtt",     "mov_text",
-    "text",    "sami", "microdvd", "subviewer", "subviewer1", "realtext",
-    "jacosub", "mpl2", "pjs",      "vplayer",   "stl",        "eia_608",
-};
-
-// What each container does with subtitles: the encoder for text that it cannot take as it is,
-// and the codecs it takes unchanged. Containers missing here carry none.
-struct SubtitleRule {
-    QStringList containers;
-    QString text_encoder;
-    QStringList kept_as_is;
-};
-
-const std::vector<SubtitleRule> SUBTITLE_RULES = {
-    {{"mp4", "mov", "m4v"}, "mov_text", {}},
-    {{"webm"}, "webvtt", {}},
-    {{"mkv"},
-     "srt",
-     {"subrip", "ass", "ssa", "webvtt", "hdmv_pgs_subtitle", "dvd_subtitle", "dvb_subtitle"}},
-};
-
-// The channel layouts each audio encoder writes, for aformat to choose the nearest from: Opus
-// and Vorbis take the Vorbis layouts only, MP3 two channels at most, AC-3 5.1 at most.
-const std::vector<std::pair<QString, QString>> ENCODER_CHANNEL_LAYOUTS = {
-    {"aac", "mono|stereo|3.0|4.0|quad|5.0|5.1|7.1"},
-    {"libopus", "mono|stereo|3.0|quad|5.0|5.1|6.1|7.1"},
-    {"libvorbis", "mono|stereo|3.0|quad|5.0|5.1|6.1|7.1"},
-    {"libmp3lame", "mono|stereo"},
-    {"ac3", "mono|stereo|3.0|2.1|4.0|quad(side)|5.0(side)|5.1(side)"},
-};
-
-bool is_hardware_encoder(const QString& encoder) {
-    return encoder.contains(QLatin1String("nvenc")) || encoder.contains(QLatin1String("qsv")) ||
-           encoder.contains(QLatin1String("amf"));
-}
 
 int even_down(qint64 value) {
     return static_cast<int>(std::max<qint64>(value - value % 2, 2));
@@ -101,19 +61,12 @@ QString scaling(const QString& resolution, const std::optional<VideoStreamInfo>&
     return QStringLiteral("scale=%1:%2,setsar=1").arg(target->width).arg(target->height);
 }
 
-const SubtitleRule* subtitle_rule(const QString& container) {
-    for (const SubtitleRule& rule : SUBTITLE_RULES)
-        if (rule.containers.contains(container))
-            return &rule;
-    return nullptr;
-}
-
-// The codec for one subtitle stream in `rule`'s container, or none when it cannot go there.
-std::optional<QString> subtitle_codec(const SubtitleRule& rule, const QString& codec) {
-    if (rule.kept_as_is.contains(codec))
+// The codec for one subtitle stream in `container`, or none when it cannot go there.
+std::optional<QString> subtitle_codec(const ContainerFormat& container, const QString& codec) {
+    if (container.subtitles_kept.contains(codec))
         return QStringLiteral("copy");
-    if (TEXT_SUBTITLE_CODECS.contains(codec))
-        return rule.text_encoder;
+    if (MediaFormats::text_subtitle_codecs().contains(codec))
+        return container.text_subtitle_encoder;
     return std::nullopt;
 }
 
@@ -162,8 +115,8 @@ QString video_filter(const QString& encoder, const QString& resolution,
         chain << size; // before the tone mapping, which then works on fewer pixels
     if (source && is_hdr(*source))
         chain << tone_mapping(*source);
-    chain << (is_hardware_encoder(encoder) ? QStringLiteral("format=nv12")
-                                           : QStringLiteral("format=yuv420p"));
+    chain << (MediaFormats::is_hardware_encoder(encoder) ? QStringLiteral("format=nv12")
+                                                         : QStringLiteral("format=yuv420p"));
     return chain.join(u',');
 }
 
@@ -178,16 +131,16 @@ QStringList colour_arguments(const std::optional<VideoStreamInfo>& source) {
 QStringList codec_tag_arguments(const QString& encoder, const QString& container) {
     const bool hevc =
         encoder.contains(QLatin1String("265")) || encoder.contains(QLatin1String("hevc"));
-    const bool mp4_family = QStringList{"mp4", "mov", "m4v"}.contains(container);
-    if (!hevc || !mp4_family)
+    const ContainerFormat* row = MediaFormats::container(container);
+    if (!hevc || !row || !row->hevc_hvc1_tag)
         return {};
     return {QStringLiteral("-tag:v"), QStringLiteral("hvc1")};
 }
 
 QString audio_filter(const QString& audio_encoder) {
-    for (const auto& [encoder, layouts] : ENCODER_CHANNEL_LAYOUTS)
-        if (encoder == audio_encoder)
-            return QStringLiteral("aformat=channel_layouts=") + layouts;
+    for (const AudioCodec& codec : MediaFormats::audio_codecs())
+        if (codec.encoder == audio_encoder)
+            return QStringLiteral("aformat=channel_layouts=") + codec.channel_layouts;
     return {};
 }
 
@@ -195,12 +148,12 @@ QStringList stream_arguments(const QString& container, const std::optional<Media
     // "V" leaves out cover pictures; "?" lets a file without audio (or video) convert.
     QStringList arguments = {QStringLiteral("-map"), QStringLiteral("0:V:0?"),
                              QStringLiteral("-map"), QStringLiteral("0:a:0?")};
-    const SubtitleRule* rule = subtitle_rule(container);
-    if (!source || !rule)
+    const ContainerFormat* row = MediaFormats::container(container);
+    if (!source || !row || row->text_subtitle_encoder.isEmpty())
         return arguments;
     int kept = 0;
     for (qsizetype index = 0; index < source->subtitle_codecs.size(); ++index) {
-        const std::optional<QString> codec = subtitle_codec(*rule, source->subtitle_codecs[index]);
+        const std::optional<QString> codec = subtitle_codec(*row, source->subtitle_codecs[index]);
         if (!codec)
             continue;
         arguments << QStringLiteral("-map") << QStringLiteral("0:s:%1").arg(index)
@@ -214,18 +167,4 @@ QStringList speed_arguments(const QString& encoder) {
         return {};
     return {QStringLiteral("-deadline"), QStringLiteral("good"),    QStringLiteral("-cpu-used"),
             QStringLiteral("3"),         QStringLiteral("-row-mt"), QStringLiteral("1")};
-}
-
-QString partial_output_path(const QString& output_file) {
-    const QString extension = file_name_extension(output_file);
-    const QString base =
-        extension.isEmpty() ? output_file : output_file.chopped(extension.size() + 1);
-    const QString dotted = extension.isEmpty() ? QString() : u'.' + extension;
-    for (;;) {
-        const QString tag = QString::number(QRandomGenerator::global()->bounded(0x1000000), 16)
-                                .rightJustified(6, u'0');
-        const QString candidate = base + QStringLiteral(".partial-") + tag + dotted;
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
 }

@@ -52,7 +52,3 @@ QStringList stream_arguments(const QString& container, const std::optional<Media
 // The speed settings of an encoder beyond the preset: libvpx-vp9 encodes rows in parallel and
 // uses a faster search.
 QStringList speed_arguments(const QString& encoder);
-
-// Where ffmpeg writes before the result is complete: beside `output_file`, with the same
-// extension (so the same muxer), and a name that reads as unfinished.
-QString partial_output_path(const QString& output_file);

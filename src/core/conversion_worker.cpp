@@ -2,6 +2,8 @@
 
 #include "core/conversion_command.h"
 #include "core/file_names.h"
+#include "core/media_formats.h"
+#include "core/partial_files.h"
 #include "core/process_runner.h"
 
 #include <QDir>
@@ -104,14 +106,9 @@ QStringList ConversionWorker::_build_ffmpeg_command(const std::optional<MediaInf
     const QString container = file_name_extension(output_file).toLower();
     const std::optional<VideoStreamInfo> video = source ? source->video_stream : std::nullopt;
     QStringList command{ffmpeg_path, QStringLiteral("-hide_banner"), QStringLiteral("-y")};
-    if (p.use_gpu.value_or(false)) {
-        if (encoder.contains(QStringLiteral("nvenc")))
-            command << QStringLiteral("-hwaccel") << QStringLiteral("cuda");
-        else if (encoder.contains(QStringLiteral("qsv")))
-            command << QStringLiteral("-hwaccel") << QStringLiteral("qsv");
-        else if (encoder.contains(QStringLiteral("amf")))
-            command << QStringLiteral("-hwaccel") << QStringLiteral("dxva2");
-    }
+    const VideoEncoder* encoder_row = MediaFormats::video_encoder(encoder);
+    if (p.use_gpu.value_or(false) && encoder_row && !encoder_row->hwaccel.isEmpty())
+        command << QStringLiteral("-hwaccel") << encoder_row->hwaccel;
     command << QStringLiteral("-i") << ffmpeg_file_argument(input_file);
     command << stream_arguments(container, source);
     command << QStringLiteral("-c:v") << encoder;
@@ -254,6 +251,10 @@ bool ConversionWorker::_prepare_output(QString& failure) {
 }
 
 std::optional<MediaInfo> ConversionWorker::_probe_source() const {
+    // The window has read the file already; an ffprobe start costs a tenth of a second or more.
+    const std::optional<MediaInfo>& known = conversion_params.source_probe;
+    if (known && probe_is_current(*known, input_file))
+        return known;
     // Without a probe the command still converts, keeping to what cannot fail.
     QString ignored;
     return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored);

@@ -27,6 +27,8 @@ struct ConversionParams {
     std::optional<int> threads;         // 0: let ffmpeg decide
     std::optional<QString> preset;      // libx264 preset
     std::optional<double> duration;     // input duration in seconds, 0 when unknown
+    // The window's probe of the input: the run reuses it while the file is unchanged.
+    std::optional<MediaInfo> source_probe;
 };
 
 struct ProgressReport {

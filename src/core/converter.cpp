@@ -23,47 +23,38 @@ QString sanitized(const QString& requested, const std::optional<QStringList>& ru
     return rule_default && !rule_default->isEmpty() ? *rule_default : allowed.first();
 }
 
-QString audio_encoder(const QString& audio_codec) {
-    for (const auto& [codec, encoder] : VideoConverter::AUDIO_ENCODERS)
-        if (codec == audio_codec)
-            return encoder;
-    return audio_codec;
+std::vector<std::pair<QString, ContainerRules>> container_rules() {
+    std::vector<std::pair<QString, ContainerRules>> rules;
+    for (const ContainerFormat& container : MediaFormats::containers())
+        if (container.rules)
+            rules.emplace_back(container.name, *container.rules);
+    return rules;
+}
+
+template <typename Codec> VideoConverter::CodecTable codec_table(const std::vector<Codec>& codecs) {
+    VideoConverter::CodecTable table;
+    for (const Codec& codec : codecs)
+        table.emplace_back(codec.id, codec.display_name);
+    return table;
 }
 
 } // namespace
 
-const QStringList VideoConverter::SUPPORTED_FORMATS = {"mp4",  "mov", "avi", "mkv",
-                                                       "webm", "wmv", "flv", "m4v"};
+const std::vector<std::pair<QString, ContainerRules>> VideoConverter::CONTAINER_COMPATIBILITY =
+    container_rules();
 
-const VideoConverter::CodecTable VideoConverter::VIDEO_CODECS = {
-    {"h264", "H.264 (AVC)"},
-    {"h265", "H.265 (HEVC)"},
-    {"vp9", "VP9"},
-    {"mpeg4", "MPEG-4"},
-};
+const QStringList VideoConverter::SUPPORTED_FORMATS = [] {
+    QStringList names;
+    for (const auto& [name, rules] : container_rules())
+        names << name;
+    return names;
+}();
 
-const VideoConverter::CodecTable VideoConverter::AUDIO_CODECS = {
-    {"aac", "AAC"}, {"mp3", "MP3"}, {"opus", "Opus"}, {"vorbis", "Vorbis"}, {"ac3", "AC3"},
-};
+const VideoConverter::CodecTable VideoConverter::VIDEO_CODECS =
+    codec_table(MediaFormats::video_codecs());
 
-const std::vector<std::pair<QString, ContainerRules>> VideoConverter::CONTAINER_COMPATIBILITY = {
-    {"mp4",
-     {QStringList{"h264", "h265", "mpeg4"}, QStringList{"aac", "mp3", "ac3"}, "h264", "aac",
-      std::nullopt}},
-    {"mov",
-     {QStringList{"h264", "h265", "mpeg4"}, QStringList{"aac", "ac3"}, "h264", "aac",
-      std::nullopt}},
-    {"avi",
-     {QStringList{"mpeg4", "h264"}, QStringList{"mp3", "ac3"}, "mpeg4", "mp3", std::nullopt}},
-    {"mkv", {std::nullopt, std::nullopt, "h264", "aac", std::nullopt}},
-    {"webm", {QStringList{"vp9"}, QStringList{"opus", "vorbis"}, "vp9", "opus", true}},
-    {"m4v",
-     {QStringList{"h264", "h265", "mpeg4"}, QStringList{"aac", "ac3"}, "h264", "aac",
-      std::nullopt}},
-    {"flv", {QStringList{"h264", "mpeg4"}, QStringList{"aac", "mp3"}, "h264", "aac", std::nullopt}},
-    {"wmv",
-     {QStringList{"h264", "mpeg4"}, QStringList{"aac", "mp3", "ac3"}, "h264", "aac", std::nullopt}},
-};
+const VideoConverter::CodecTable VideoConverter::AUDIO_CODECS =
+    codec_table(MediaFormats::audio_codecs());
 
 const std::vector<std::pair<QString, QString>> VideoConverter::RESOLUTIONS = {
     {"auto", "Auto (Original)"},
@@ -91,11 +82,6 @@ const std::vector<std::pair<QString, QString>> VideoConverter::RESOLUTIONS = {
     {"custom", "Custom"},
 };
 
-const std::vector<std::pair<QString, QString>> VideoConverter::AUDIO_ENCODERS = {
-    {"aac", "aac"},          {"mp3", "libmp3lame"}, {"opus", "libopus"},
-    {"vorbis", "libvorbis"}, {"ac3", "ac3"},
-};
-
 VideoConverter::VideoConverter(HardwareDetector* hardware_detector, const QString& ffmpeg_path,
                                QObject* parent)
     : QObject(parent), hardware_detector(hardware_detector), ffmpeg_path(ffmpeg_path) {}
@@ -114,10 +100,11 @@ std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::
     const QString& audio_codec, int video_bitrate, int audio_bitrate, const QString& resolution,
     const QString& frame_rate, bool use_gpu, double duration, QObject* receiver,
     const ProgressCallback& progress_callback, const CompleteCallback& complete_callback,
-    const ErrorCallback& error_callback) {
+    const ErrorCallback& error_callback, const std::optional<MediaInfo>& source_probe) {
     auto [params, info] =
         conversion_params(output_file, video_codec, audio_codec, video_bitrate, audio_bitrate,
                           resolution, frame_rate, use_gpu, duration);
+    params.source_probe = source_probe;
     _release_worker();
     worker = new ConversionWorker(input_file, output_file, params, ffmpeg_path, this);
     QObject* context = receiver ? receiver : this;
@@ -146,7 +133,7 @@ VideoConverter::conversion_params(const QString& output_file, const QString& vid
 
     ConversionParams params;
     params.encoder = encoder;
-    params.audio_codec = audio_encoder(audio);
+    params.audio_codec = MediaFormats::audio_encoder(audio);
     params.video_bitrate = video_bitrate;
     params.audio_bitrate = audio_bitrate;
     params.resolution = resolution;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_worker.h"
+#include "core/media_formats.h"
 #include "core/platform/paths_platform.h"
 
 #include <QObject>
@@ -15,15 +16,6 @@
 #include <vector>
 
 class HardwareDetector;
-
-// The codec rules of one output container; an absent list allows every codec of its table.
-struct ContainerRules {
-    std::optional<QStringList> video_codecs;
-    std::optional<QStringList> audio_codecs;
-    std::optional<QString> default_video;
-    std::optional<QString> default_audio;
-    std::optional<bool> force_defaults; // the window switches to the defaults on every change
-};
 
 // What the controller changed and chose for one conversion.
 struct CompatibilityInfo {
@@ -47,14 +39,12 @@ public:
     using CompleteCallback = std::function<void(bool, const QString&)>;
     using ErrorCallback = std::function<void(const QString&)>;
 
-    static const QStringList SUPPORTED_FORMATS;
+    // Views of the media table (MediaFormats) in the shapes the window and the tests read.
+    static const QStringList SUPPORTED_FORMATS; // every container that has codec rules
     static const CodecTable VIDEO_CODECS;
     static const CodecTable AUDIO_CODECS;
     static const std::vector<std::pair<QString, ContainerRules>> CONTAINER_COMPATIBILITY;
     static const std::vector<std::pair<QString, QString>> RESOLUTIONS; // id to label
-    // Audio codec id to the ffmpeg encoder that writes it: ffmpeg's own "opus" and "vorbis"
-    // encoders are experimental and refuse to run, and it has no encoder named "mp3".
-    static const std::vector<std::pair<QString, QString>> AUDIO_ENCODERS;
 
     explicit VideoConverter(HardwareDetector* hardware_detector,
                             const QString& ffmpeg_path = ffmpeg_tool(), QObject* parent = nullptr);
@@ -64,6 +54,7 @@ public:
     // Starts one conversion on its own thread. The callbacks run on `receiver`'s thread (the
     // controller's when null), queued, in the order the worker reports. The returned worker
     // stays valid until the thread has ended and the controller no longer holds it.
+    // `source_probe`, the caller's probe of the input, spares the worker probing it again.
     std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo>
     start_conversion(const QString& input_file, const QString& output_file,
                      const QString& video_codec, const QString& audio_codec, int video_bitrate,
@@ -72,7 +63,8 @@ public:
                      double duration = 0, QObject* receiver = nullptr,
                      const ProgressCallback& progress_callback = {},
                      const CompleteCallback& complete_callback = {},
-                     const ErrorCallback& error_callback = {});
+                     const ErrorCallback& error_callback = {},
+                     const std::optional<MediaInfo>& source_probe = std::nullopt);
     void stop_conversion();
     bool is_converting() const;
 

@@ -1,6 +1,7 @@
 #include "core/hardware.h"
 
 #include "core/diagnostics.h"
+#include "core/media_formats.h"
 #include "core/process_runner.h"
 
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -24,25 +27,17 @@ const QString kProbeSource = QStringLiteral("color=c=black:s=256x256:r=1");
 struct VendorRule {
     QStringList words; // any of them in the name marks the vendor
     QString vendor;
-    QString encoder;
     QString fallback_model;
 };
 
 // Tried in this order: NVIDIA before AMD before Intel.
 const std::vector<VendorRule>& vendor_rules() {
     static const std::vector<VendorRule> rules = {
-        {{QStringLiteral("nvidia")},
-         QStringLiteral("nvidia"),
-         QStringLiteral("h264_nvenc"),
-         QStringLiteral("NVIDIA GPU")},
+        {{QStringLiteral("nvidia")}, QStringLiteral("nvidia"), QStringLiteral("NVIDIA GPU")},
         {{QStringLiteral("amd"), QStringLiteral("radeon")},
          QStringLiteral("amd"),
-         QStringLiteral("h264_amf"),
          QStringLiteral("AMD GPU")},
-        {{QStringLiteral("intel")},
-         QStringLiteral("intel"),
-         QStringLiteral("h264_qsv"),
-         QStringLiteral("Intel GPU")},
+        {{QStringLiteral("intel")}, QStringLiteral("intel"), QStringLiteral("Intel GPU")},
     };
     return rules;
 }
@@ -68,34 +63,33 @@ bool program_missing(const QString& program, const ProcessResult& result) {
     return QStandardPaths::findExecutable(program).isEmpty();
 }
 
-ProcessResult run_detection_command(const QString& program, const QStringList& arguments) {
+ProcessResult run_detection_command(const QString& program, const QStringList& arguments,
+                                    const std::atomic<bool>* stop) {
     ProcessOptions options;
     options.timeout_ms = kCommandTimeLimitMs;
+    options.stop = stop;
     return run_process(program, arguments, options);
 }
 
 } // namespace
 
 const std::vector<std::pair<QString, HardwareDetector::VendorEncoders>>
-    HardwareDetector::_ENCODER_MAP = {
-        {QStringLiteral("h264"),
-         {{QStringLiteral("nvidia"), QStringLiteral("h264_nvenc")},
-          {QStringLiteral("amd"), QStringLiteral("h264_amf")},
-          {QStringLiteral("intel"), QStringLiteral("h264_qsv")},
-          {QStringLiteral("cpu"), QStringLiteral("libx264")}}},
-        {QStringLiteral("h265"),
-         {{QStringLiteral("nvidia"), QStringLiteral("hevc_nvenc")},
-          {QStringLiteral("amd"), QStringLiteral("hevc_amf")},
-          {QStringLiteral("intel"), QStringLiteral("hevc_qsv")},
-          {QStringLiteral("cpu"), QStringLiteral("libx265")}}},
-        {QStringLiteral("vp9"), {{QStringLiteral("cpu"), QStringLiteral("libvpx-vp9")}}},
-};
+    HardwareDetector::_ENCODER_MAP = [] {
+        std::vector<std::pair<QString, VendorEncoders>> map;
+        for (const VideoEncoder& encoder : MediaFormats::video_encoders()) {
+            if (map.empty() || map.back().first != encoder.codec)
+                map.push_back({encoder.codec, {}});
+            map.back().second.emplace_back(encoder.vendor, encoder.name);
+        }
+        return map;
+    }();
 
 HardwareFacilities HardwareFacilities::system() {
     HardwareFacilities facilities;
     facilities.list_adapters = platform::list_display_adapters;
     facilities.count_processors = platform::count_processors;
     facilities.logical_processor_count = platform::logical_processor_count;
+    facilities.usable_processor_count = platform::usable_processor_count;
     facilities.processor_description = platform::processor_description;
     facilities.system_name = platform::system_name;
     return facilities;
@@ -136,19 +130,21 @@ GpuInfo gpu_info_from_adapter_name(const QString& name) {
     info.model = name;
     if (const VendorRule* rule = vendor_rule_for(name)) {
         info.vendor = rule->vendor;
-        info.encoder = rule->encoder;
+        info.encoder = encoder_map_lookup(QStringLiteral("h264"), rule->vendor);
     }
     return info;
 }
 
-bool probe_encoder(const QString& ffmpeg_program, const QString& encoder) {
+bool probe_encoder(const QString& ffmpeg_program, const QString& encoder,
+                   const std::atomic<bool>* stop) {
     const ProcessResult result = run_detection_command(
         ffmpeg_program,
         {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), kProbeSource,
          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), encoder,
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    if (program_missing(ffmpeg_program, result) || result.timed_out)
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+        stop);
+    if (program_missing(ffmpeg_program, result) || result.timed_out || result.stopped)
         return false;
     if (!result.started || result.crashed) {
         print_diagnostic(QStringLiteral("Erreur vérification encodeur ") + encoder +
@@ -163,33 +159,56 @@ GpuInfo gpu_info_from_wmic_output(const QString& output) {
     if (const VendorRule* rule = vendor_rule_for(output)) {
         info.available = true;
         info.vendor = rule->vendor;
-        info.encoder = rule->encoder;
+        info.encoder = encoder_map_lookup(QStringLiteral("h264"), rule->vendor);
         info.model = rule->fallback_model;
     }
     return info;
 }
 
-HardwareDetector::HardwareDetector(const HardwareFacilities& facilities) : facilities_(facilities) {
-    gpu_info = _detect_gpu();
+HardwareDetector::HardwareDetector(const HardwareFacilities& facilities, Detection detection)
+    : facilities_(facilities) {
     cpu_info = _detect_cpu();
-    _available_ffmpeg_encoders = _detect_ffmpeg_encoders();
-    _usable_hardware_encoders = _verify_hardware_encoders();
-    if (gpu_info.available) {
+    if (detection == Detection::AtOnce)
+        apply_findings(detect_gpu_and_encoders(facilities_));
+}
+
+GpuFindings HardwareDetector::detect_gpu_and_encoders(const HardwareFacilities& facilities,
+                                                      const std::atomic<bool>* stop) {
+    GpuFindings findings;
+    // The adapter enumeration and the encoder listing do not depend on each other: the listing,
+    // an ffmpeg start, runs beside the enumeration.
+    auto listing = std::async(std::launch::async, [&facilities, stop] {
+        return _detect_ffmpeg_encoders(facilities, stop);
+    });
+    findings.gpu = _detect_gpu(facilities, stop);
+    findings.ffmpeg_encoders = listing.get();
+    findings.usable_hardware_encoders =
+        _verify_hardware_encoders(facilities, findings.gpu, findings.ffmpeg_encoders, stop);
+    if (findings.gpu.available) {
         // A std::set iterates in ascending order already.
-        for (const QString& encoder : _usable_hardware_encoders)
-            gpu_info.available_encoders.append(encoder);
+        for (const QString& encoder : findings.usable_hardware_encoders)
+            findings.gpu.available_encoders.append(encoder);
     }
+    return findings;
 }
 
-GpuInfo HardwareDetector::_detect_gpu() const {
-    const GpuInfo primary = _detect_gpu_primary();
-    return primary.available ? primary : _detect_gpu_fallback();
+void HardwareDetector::apply_findings(GpuFindings findings) {
+    gpu_info = std::move(findings.gpu);
+    _available_ffmpeg_encoders = std::move(findings.ffmpeg_encoders);
+    _usable_hardware_encoders = std::move(findings.usable_hardware_encoders);
+    detected_ = true;
 }
 
-GpuInfo HardwareDetector::_detect_gpu_primary() const {
-    if (!facilities_.list_adapters)
+GpuInfo HardwareDetector::_detect_gpu(const HardwareFacilities& machine,
+                                      const std::atomic<bool>* stop) {
+    const GpuInfo primary = _detect_gpu_primary(machine);
+    return primary.available ? primary : _detect_gpu_fallback(machine, stop);
+}
+
+GpuInfo HardwareDetector::_detect_gpu_primary(const HardwareFacilities& machine) {
+    if (!machine.list_adapters)
         return {};
-    const platform::AdapterListing listing = facilities_.list_adapters();
+    const platform::AdapterListing listing = machine.list_adapters();
     if (listing.status == platform::AdapterListing::Status::Absent)
         return {};
     if (listing.status == platform::AdapterListing::Status::Failed) {
@@ -201,12 +220,17 @@ GpuInfo HardwareDetector::_detect_gpu_primary() const {
     return gpu_info_from_adapter_name(listing.names.first());
 }
 
-GpuInfo HardwareDetector::_detect_gpu_fallback() const {
-    if (!facilities_.system_name || facilities_.system_name() != QLatin1String("Windows"))
+GpuInfo HardwareDetector::_detect_gpu_fallback(const HardwareFacilities& machine,
+                                               const std::atomic<bool>* stop) {
+    if (!machine.system_name || machine.system_name() != QLatin1String("Windows"))
         return {};
-    const ProcessResult result = run_detection_command(
-        facilities_.wmic_program, {QStringLiteral("path"), QStringLiteral("win32_VideoController"),
-                                   QStringLiteral("get"), QStringLiteral("name")});
+    const ProcessResult result =
+        run_detection_command(machine.wmic_program,
+                              {QStringLiteral("path"), QStringLiteral("win32_VideoController"),
+                               QStringLiteral("get"), QStringLiteral("name")},
+                              stop);
+    if (result.stopped)
+        return {};
     // The exit status is not examined: only a command that did not run to its end fails.
     if (!result.started || result.timed_out || result.crashed) {
         print_diagnostic(QStringLiteral("Erreur détection GPU fallback: ") +
@@ -231,6 +255,10 @@ CpuInfo HardwareDetector::_detect_cpu() const {
         info.threads = at_least_one(logical);
         info.cores = info.threads;
     }
+    // A system that cannot tell the affinity lets the program use every processor.
+    const int usable =
+        facilities_.usable_processor_count ? facilities_.usable_processor_count() : 0;
+    info.usable_threads = usable > 0 ? usable : info.threads;
     if (facilities_.processor_description) {
         if (const std::optional<QString> description = facilities_.processor_description())
             info.model = *description;
@@ -238,11 +266,12 @@ CpuInfo HardwareDetector::_detect_cpu() const {
     return info;
 }
 
-std::set<QString> HardwareDetector::_detect_ffmpeg_encoders() const {
-    const QString& program = facilities_.ffmpeg_program;
+std::set<QString> HardwareDetector::_detect_ffmpeg_encoders(const HardwareFacilities& machine,
+                                                            const std::atomic<bool>* stop) {
+    const QString& program = machine.ffmpeg_program;
     const ProcessResult result = run_detection_command(
-        program, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
-    if (program_missing(program, result))
+        program, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}, stop);
+    if (program_missing(program, result) || result.stopped)
         return {};
     // The exit status is not examined; the listing is read whatever it says.
     if (!result.started || result.timed_out || result.crashed) {
@@ -253,22 +282,29 @@ std::set<QString> HardwareDetector::_detect_ffmpeg_encoders() const {
     return parse_encoder_listing(result.standard_output);
 }
 
-std::set<QString> HardwareDetector::_verify_hardware_encoders() const {
+std::set<QString> HardwareDetector::_verify_hardware_encoders(const HardwareFacilities& machine,
+                                                              const GpuInfo& gpu,
+                                                              const std::set<QString>& listed,
+                                                              const std::atomic<bool>* stop) {
     std::set<QString> usable;
-    if (!gpu_info.available || gpu_info.vendor.value_or(QString()).isEmpty())
+    if (!gpu.available || gpu.vendor.value_or(QString()).isEmpty())
         return usable;
+    // Each check is an ffmpeg start of about a tenth of a second, most of it loading libraries:
+    // they run side by side, in table order.
+    std::vector<std::pair<QString, std::future<bool>>> checks;
     for (const auto& entry : _ENCODER_MAP) {
-        const std::optional<QString> encoder = encoder_map_lookup(entry.first, *gpu_info.vendor);
-        if (!encoder || _available_ffmpeg_encoders.count(*encoder) == 0)
+        const std::optional<QString> encoder = encoder_map_lookup(entry.first, *gpu.vendor);
+        if (!encoder || listed.count(*encoder) == 0)
             continue;
-        if (_probe_hardware_encoder(*encoder))
-            usable.insert(*encoder);
+        checks.emplace_back(*encoder,
+                            std::async(std::launch::async, [&machine, encoder = *encoder, stop] {
+                                return probe_encoder(machine.ffmpeg_program, encoder, stop);
+                            }));
     }
+    for (auto& [encoder, opens] : checks)
+        if (opens.get())
+            usable.insert(encoder);
     return usable;
-}
-
-bool HardwareDetector::_probe_hardware_encoder(const QString& encoder) const {
-    return probe_encoder(facilities_.ffmpeg_program, encoder);
 }
 
 std::pair<QString, bool> HardwareDetector::get_ffmpeg_encoder(const QString& codec,
@@ -286,11 +322,9 @@ std::pair<QString, bool> HardwareDetector::get_ffmpeg_encoder(const QString& cod
 }
 
 bool HardwareDetector::is_encoder_available(const QString& encoder) const {
-    const bool hardware = encoder.endsWith(QLatin1String("nvenc")) ||
-                          encoder.endsWith(QLatin1String("amf")) ||
-                          encoder.endsWith(QLatin1String("qsv"));
-    const std::set<QString>& known =
-        hardware ? _usable_hardware_encoders : _available_ffmpeg_encoders;
+    const std::set<QString>& known = MediaFormats::is_hardware_encoder(encoder)
+                                         ? _usable_hardware_encoders
+                                         : _available_ffmpeg_encoders;
     return known.count(encoder) > 0;
 }
 
@@ -306,21 +340,12 @@ std::set<QString> HardwareDetector::get_available_gpu_encoders() const {
 }
 
 QString HardwareDetector::_get_cpu_encoder(const QString& codec) {
-    static const std::vector<std::pair<QString, QString>> software = {
-        {QStringLiteral("h264"), QStringLiteral("libx264")},
-        {QStringLiteral("h265"), QStringLiteral("libx265")},
-        {QStringLiteral("vp9"), QStringLiteral("libvpx-vp9")},
-        {QStringLiteral("mpeg4"), QStringLiteral("mpeg4")},
-    };
-    for (const auto& [codec_id, encoder] : software) {
-        if (codec_id == codec)
-            return encoder;
-    }
-    return QStringLiteral("libx264");
+    return MediaFormats::software_encoder(codec);
 }
 
 int HardwareDetector::get_optimal_threads() const {
-    return std::max(1, cpu_info.threads - 1);
+    // One processor is left to the rest of the machine, of those the program may run on.
+    return std::max(1, cpu_info.usable_threads - 1);
 }
 
 bool HardwareDetector::is_gpu_available() const {

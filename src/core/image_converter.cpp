@@ -2,25 +2,29 @@
 
 #include "core/file_names.h"
 #include "core/image_orientation.h"
+#include "core/media_formats.h"
 #include "core/safe_files.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
-const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = {
-    {"jpg", "ico"},  {"jpg", "png"},  {"jpg", "jpeg"},  {"jpeg", "ico"},
-    {"jpeg", "jpg"}, {"jpeg", "png"}, {"png", "ico"},   {"png", "jpg"},
-    {"png", "jpeg"}, {"webp", "jpg"}, {"webp", "jpeg"},
-};
+const std::set<ImageConverter::FormatPair> ImageConverter::_SUPPORTED = [] {
+    std::set<FormatPair> pairs;
+    for (const PictureConversion& conversion : MediaFormats::picture_conversions())
+        pairs.emplace(conversion.source, conversion.target);
+    return pairs;
+}();
 
 ImageIoError::ImageIoError(const QString& path, const QString& description)
     : ImageConversionError(
@@ -141,10 +145,30 @@ Orientation orientation_of(QImageReader& reader, const QString& path) {
     return {embedded_orientation(path, reader.format()), false};
 }
 
+// An icon holds the same picture at several sizes; the largest is the one to convert. Layers
+// are small (256 pixels a side at most in practice), so each is decoded to learn its size.
+QImage largest_layer(QImageReader& reader, const QString& path) {
+    QImage largest;
+    const int count = std::max(reader.imageCount(), 1);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        check_dimensions(path, reader.size());
+        QImage layer = reader.read();
+        if (layer.isNull())
+            fail_io(path, reader.errorString());
+        if (qint64(layer.width()) * layer.height() > qint64(largest.width()) * largest.height())
+            largest = std::move(layer);
+    }
+    return largest;
+}
+
 QImage decode(QFile& file) {
     file.seek(0);
     QImageReader reader(&file);
     prepare_reader(reader);
+    if (reader.format() == "ico")
+        return largest_layer(reader, file.fileName());
     check_dimensions(file.fileName(), reader.size());
     // Asked before reading: the reader forgets the format.
     const bool jpeg = reader.format() == "jpeg";
@@ -179,6 +203,19 @@ void require_plugins(const QString& input, const QString& source, const QString&
         fail_io(output, missing.arg(written.toUpper()));
 }
 
+// Whether Qt's writer for the format's Qt name serves some conversion: a target written by Qt,
+// or PNG, from which the ICO writer builds its layers.
+bool written_by_qt(const PictureFormat& format) {
+    if (format.qt_format == "png")
+        return true;
+    for (const PictureConversion& conversion : MediaFormats::picture_conversions()) {
+        const PictureFormat* target = MediaFormats::picture_format(conversion.target);
+        if (target && !target->own_writer && target->qt_format == format.qt_format)
+            return true;
+    }
+    return false;
+}
+
 QString format_title(const QString& format) {
     return format.isEmpty() ? QStringLiteral("UNKNOWN") : format.toUpper();
 }
@@ -211,10 +248,53 @@ void convert_in_place(QImage& image, QImage::Format format) {
     image = std::move(image).convertToFormat(format);
 }
 
-QString write_with_qt(QIODevice& device, const QImage& image, const char* format) {
-    QImageWriter writer(&device, format);
-    if (qstrcmp(format, "png") == 0)
-        writer.setCompression(kPngCompression);
+// Qt's WebP writer encodes losslessly at quality 100 and lossily below.
+constexpr int kWebpLossless = 100;
+
+// The encoder settings of one way of writing: the Qt format name, the quality or compression
+// to ask for (-1 for the encoder's default) and the pixel format to hand over.
+struct EncoderSettings {
+    const char* format;
+    int quality;
+    int compression;
+};
+
+using Encoding = ImageEncoding;
+
+EncoderSettings encoder_settings(Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Jpeg:
+        return {"jpeg", -1, -1};
+    case Encoding::PngSmallest:
+        return {"png", -1, 100};
+    case Encoding::WebpLossy:
+        return {"webp", ImageConverter::WEBP_PHOTO_QUALITY, -1};
+    case Encoding::WebpLossless:
+        return {"webp", kWebpLossless, -1};
+    case Encoding::Png:
+    case Encoding::Ico:
+        break;
+    }
+    return {"png", -1, kPngCompression};
+}
+
+// RGB for the formats without transparency and for opaque pictures; 32-bit RGBA otherwise.
+QImage::Format pixel_format(Encoding encoding, const QImage& image) {
+    const bool keeps_alpha = encoding != Encoding::Jpeg && encoding != Encoding::WebpLossy;
+    if (keeps_alpha && image.hasAlphaChannel())
+        return QImage::Format_ARGB32;
+    // Qt's WebP writer takes 32-bit pixels; handing it RGB888 would only add a copy.
+    return encoding == Encoding::WebpLossy || encoding == Encoding::WebpLossless
+               ? QImage::Format_RGB32
+               : QImage::Format_RGB888;
+}
+
+QString write_with_qt(QIODevice& device, const QImage& image, const EncoderSettings& settings) {
+    QImageWriter writer(&device, settings.format);
+    if (settings.quality >= 0)
+        writer.setQuality(settings.quality);
+    if (settings.compression >= 0)
+        writer.setCompression(settings.compression);
     return writer.write(image) ? QString() : writer.errorString();
 }
 
@@ -310,15 +390,23 @@ void write_ico(const QString& path, QImage image) {
     });
 }
 
-void write_target(const QString& path, QImage image, const QString& target) {
-    if (target == QLatin1String("ico"))
+void write_target(const QString& path, QImage image, Encoding encoding) {
+    if (encoding == Encoding::Ico)
         return write_ico(path, std::move(image));
-    const bool jpeg = target != QLatin1String("png");
-    convert_in_place(image, jpeg || !image.hasAlphaChannel() ? QImage::Format_RGB888
-                                                             : QImage::Format_ARGB32);
-    write_atomically(path, [&](QIODevice& device) {
-        return write_with_qt(device, image, jpeg ? "jpeg" : "png");
-    });
+    convert_in_place(image, pixel_format(encoding, image));
+    const EncoderSettings settings = encoder_settings(encoding);
+    write_atomically(path,
+                     [&](QIODevice& device) { return write_with_qt(device, image, settings); });
+}
+
+// Re-compressing a picture into its own format and folder would put the copy over the original
+// before the user could compare them.
+void refuse_writing_over(const QString& input_path, const QString& output_path) {
+    const QFileInfo input(input_path);
+    const QFileInfo output(output_path);
+    if (output.exists() && input.canonicalFilePath() == output.canonicalFilePath())
+        fail_io(output_path,
+                QStringLiteral("The output would replace the picture it is made from"));
 }
 
 } // namespace
@@ -338,10 +426,13 @@ QStringList ImageConverter::missing_image_plugins() {
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
     QStringList missing;
-    for (const char* format : {"jpeg", "png", "webp", "ico"}) {
-        const bool written = qstrcmp(format, "jpeg") == 0 || qstrcmp(format, "png") == 0;
-        if (!readable.contains(format) || (written && !writable.contains(format)))
-            missing << QString::fromLatin1(format);
+    for (const PictureFormat& format : MediaFormats::picture_formats()) {
+        const QString name = QString::fromLatin1(format.qt_format);
+        if (missing.contains(name))
+            continue;
+        if (!readable.contains(format.qt_format) ||
+            (written_by_qt(format) && !writable.contains(format.qt_format)))
+            missing << name;
     }
     return missing;
 }
@@ -356,8 +447,9 @@ ImageInfo ImageConverter::read_image_info(const QString& path) {
     const QString detected = QString::fromLatin1(reader.format());
     QSize size = reader.size();
     check_dimensions(path, size);
-    if (!size.isValid())
-        size = decode(file).size(); // a decoder that does not tell its size beforehand
+    // A decoder that does not tell its size beforehand; an icon, whose largest layer counts.
+    if (!size.isValid() || detected == QLatin1String("ico"))
+        size = decode(file).size();
     else if (orientation_of(reader, path).turn & QImageIOHandler::TransformationRotate90)
         size.transpose(); // the size the converted picture will have
 
@@ -377,11 +469,13 @@ QString ImageConverter::convert(const QString& input_path, const QString& output
     QFile input(input_path);
     open_input(input);
     const QString source = source_format(input);
-    if (!_SUPPORTED.count({source, target}))
+    const PictureConversion* rule = MediaFormats::picture_conversion(source, target);
+    if (!rule)
         throw UnsupportedConversionError(
             QStringLiteral("Conversion from %1 to %2 is not supported.")
                 .arg(format_title(source), target.toUpper()));
     require_plugins(input_path, source, output_path, target);
-    write_target(output_path, decode(input), target);
+    refuse_writing_over(input_path, output_path);
+    write_target(output_path, decode(input), rule->encoding);
     return output_path;
 }

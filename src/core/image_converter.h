@@ -44,14 +44,17 @@ private:
     QString _description;
 };
 
-// Converts one still image between JPEG, PNG, WebP (read only) and multi-size ICO (written only).
-// Holds no state; every call reads and writes synchronously on the caller's thread.
+// Converts one still image between JPEG, PNG, WebP and multi-size ICO (an ICO source gives its
+// largest layer). Holds no state; every call reads and writes synchronously on the caller's
+// thread.
 class ImageConverter {
 public:
     using FormatPair = std::pair<QString, QString>; // (source, target)
 
-    static const std::set<FormatPair> _SUPPORTED;
+    static const std::set<FormatPair> _SUPPORTED; // the media table's picture conversions
     static const std::vector<QSize> _ICO_SIZES;
+    // The lossy WebP quality (0 to 100): files well under the JPEG's size for a like look.
+    static constexpr int WEBP_PHOTO_QUALITY = 80;
 
     // The pairs of _SUPPORTED sorted by source, then target.
     static std::vector<FormatPair> supported_conversions();
@@ -59,8 +62,9 @@ public:
     // Lower case without leading dots: ".PNG" gives "png"; null or empty gives "".
     static QString _normalize_format(const QString& value);
 
-    // The formats ("jpeg", "png", "webp", "ico") that Qt's image I/O cannot handle here because a
-    // plugin is missing; empty when all are present. Meant for a check at start-up.
+    // The formats ("jpeg", "png", "webp", "ico") that Qt's image I/O cannot read, or for JPEG,
+    // PNG and WebP write, here because a plugin is missing; empty when all are present. Meant
+    // for a check at start-up.
     static QStringList missing_image_plugins();
 
     // Reads the picture's size and format without decoding it; throws ImageIoError.
@@ -68,8 +72,9 @@ public:
 
     // Writes input_path converted to target_format (dots and case do not matter) at output_path,
     // replacing any file there, and returns output_path. Throws UnsupportedConversionError for a
-    // pair outside _SUPPORTED and ImageIoError when a file cannot be read or written; a failed
-    // call leaves any existing file at output_path untouched.
+    // pair outside _SUPPORTED and ImageIoError when a file cannot be read or written, or when the
+    // output is the input file itself; a failed call leaves any existing file at output_path
+    // untouched.
     QString convert(const QString& input_path, const QString& output_path,
                     const QString& target_format) const;
 };

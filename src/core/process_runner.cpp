@@ -2,7 +2,36 @@
 
 #include "core/platform/process_platform.h"
 
+#include <algorithm>
+
+#include <QDeadlineTimer>
 #include <QProcess>
+
+namespace {
+
+// How often a child whose caller may stop it is looked at.
+constexpr int STOP_POLL_MS = 20;
+
+enum class Wait { Finished, TimedOut, Stopped };
+
+// Waits for the child to end within the time limit, watching the stop flag when there is one.
+Wait wait_for_child(QProcess& process, const ProcessOptions& options) {
+    if (options.stop == nullptr)
+        return process.waitForFinished(options.timeout_ms) ? Wait::Finished : Wait::TimedOut;
+    const QDeadlineTimer deadline(options.timeout_ms < 0 ? QDeadlineTimer::Forever
+                                                         : QDeadlineTimer(options.timeout_ms));
+    while (!*options.stop) {
+        const qint64 left = deadline.remainingTime(); // -1: no limit
+        if (left == 0)
+            return Wait::TimedOut;
+        const int slice = left < 0 ? STOP_POLL_MS : int(std::min<qint64>(left, STOP_POLL_MS));
+        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning)
+            return Wait::Finished;
+    }
+    return Wait::Stopped;
+}
+
+} // namespace
 
 ProcessResult run_process(const QString& program, const QStringList& arguments,
                           const ProcessOptions& options) {
@@ -14,13 +43,17 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
         return result;
     }
     result.started = true;
-    if (!process.waitForFinished(options.timeout_ms)) {
+    const Wait end = wait_for_child(process, options);
+    if (end != Wait::Finished) {
         process.kill();
         process.waitForFinished(-1);
-        result.timed_out = true;
-        result.error_description = QStringLiteral("timed out after %1 ms").arg(options.timeout_ms);
+        result.timed_out = end == Wait::TimedOut;
+        result.stopped = end == Wait::Stopped;
+        result.error_description =
+            result.timed_out ? QStringLiteral("timed out after %1 ms").arg(options.timeout_ms)
+                             : QStringLiteral("stopped");
     }
-    result.crashed = !result.timed_out && process.exitStatus() == QProcess::CrashExit;
+    result.crashed = end == Wait::Finished && process.exitStatus() == QProcess::CrashExit;
     result.exit_code = process.exitCode();
     result.standard_output = QString::fromLocal8Bit(process.readAllStandardOutput());
     if (!options.merge_channels) // QProcess warns when asked for a channel it merged

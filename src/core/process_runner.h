@@ -3,14 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // The one way the engine launches a helper program (ffmpeg, ffprobe, wmic): an argument list,
 // never a shell; an optional time limit after which the child is killed; output decoded as text
 // in the system's default encoding. Every child opens no console window on Windows and dies with
 // the program (platform::prepare_child).
 
 struct ProcessOptions {
-    int timeout_ms = -1;          // -1: no limit
-    bool merge_channels = false;  // standard error appended to standard output, as one stream
+    int timeout_ms = -1;         // -1: no limit
+    bool merge_channels = false; // standard error appended to standard output, as one stream
+    // When set, the child is killed as soon as the flag reads true (a caller that no longer
+    // wants the answer); run_process then reports it as stopped.
+    const std::atomic<bool>* stop = nullptr;
     bool lowest_priority = false; // for work that must never slow the user's own
 };
 
@@ -18,12 +23,15 @@ struct ProcessResult {
     bool started = false;   // the program could be launched
     bool timed_out = false; // it outlived its limit and was killed
     bool crashed = false;   // it ended on a signal
+    bool stopped = false;   // killed because the caller's stop flag was raised
     int exit_code = -1;
     QString standard_output; // the merged stream when merge_channels is set
     QString standard_error;
     QString error_description; // the launcher's words when the invocation failed
 
-    bool succeeded() const { return started && !timed_out && !crashed && exit_code == 0; }
+    bool succeeded() const {
+        return started && !timed_out && !crashed && !stopped && exit_code == 0;
+    }
 };
 
 ProcessResult run_process(const QString& program, const QStringList& arguments,

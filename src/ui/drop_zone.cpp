@@ -85,13 +85,23 @@ DropZone::DropZone(const QString& text, const QString& icon_path) : QFrame(nullp
 void DropZone::update_text(const QString& text) {
     const qsizetype line_feed = text.indexOf(QLatin1Char('\n'));
     title_label->setText(text.left(line_feed).trimmed());
-    if (line_feed < 0) {
-        subtitle_label->clear();
-        subtitle_label->hide();
-        return;
+    _subtitle =
+        line_feed < 0 ? std::nullopt : std::optional<QString>(text.mid(line_feed + 1).trimmed());
+    if (!_busy) {
+        _show_subtitle(_subtitle);
     }
-    subtitle_label->setText(text.mid(line_feed + 1).trimmed());
-    subtitle_label->show();
+}
+
+void DropZone::set_busy(const QString& busy_text) {
+    _busy = !busy_text.isEmpty();
+    _show_subtitle(_busy ? std::optional<QString>(busy_text) : _subtitle);
+    setCursor(_busy ? Qt::BusyCursor : Qt::PointingHandCursor);
+    setProperty("busy", _busy);
+}
+
+void DropZone::_show_subtitle(const std::optional<QString>& text) {
+    subtitle_label->setText(text.value_or(QString()));
+    subtitle_label->setVisible(text.has_value());
 }
 
 void DropZone::_set_icon(const QString& icon_path) {

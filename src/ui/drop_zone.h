@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <optional>
+
 class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
@@ -22,6 +24,9 @@ public:
     explicit DropZone(const QString& text, const QString& icon_path = QString());
 
     void update_text(const QString& text);
+    // While a dropped file is being read: `busy_text` in place of the subtitle and a busy
+    // cursor; an empty text ends it. Drops are still taken meanwhile.
+    void set_busy(const QString& busy_text);
 
     void _set_icon(const QString& icon_path);
     void _set_drag_active(bool active);
@@ -42,6 +47,10 @@ protected:
 
 private:
     void _apply_shadow_state(bool active);
+    void _show_subtitle(const std::optional<QString>& text);
 
     QGraphicsDropShadowEffect* _shadow = nullptr;
+    // The subtitle update_text gave (none: the text had one line), shown when not busy.
+    std::optional<QString> _subtitle;
+    bool _busy = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/diagnostics.h"
+#include "ui/compact_card.h"
 #include "ui/wheel_guard.h"
 
 #include <QApplication>
@@ -12,17 +13,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int kMinStoredWidth = 1000;
 constexpr int kMinStoredHeight = 600;
 
-// logs/ under the resource root, or the per-user data folder when that root is read-only.
+// The size stored is the one a new user's settings hold.
+bool is_default_size(const SettingsManager& settings) {
+    const SettingsManager::Json& defaults = SettingsManager::DEFAULT_SETTINGS;
+    return settings.get(QStringLiteral("window_width")) == defaults.at("window_width") &&
+           settings.get(QStringLiteral("window_height")) == defaults.at("window_height");
+}
+
+// The per-user log folder for an installed program; logs/ under the resource root otherwise,
+// unless that root is read-only.
 QString log_file_for(const QString& app_path) {
-    return QDir(error_log_directory(app_path)).filePath(QStringLiteral("conversion_errors.log"));
+    const bool installed = is_installed_program(QCoreApplication::applicationDirPath());
+    return QDir(error_log_directory(app_path, installed))
+        .filePath(QStringLiteral("conversion_errors.log"));
 }
 
 // A stored "auto" (the default) lets the catalogue follow the system locale.
@@ -74,7 +87,8 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
     : QMainWindow(parent), settings(settings_manager), app_path(app_path),
       _log_file(log_file_for(app_path)), _wheel_guard(new WheelGuard(this)),
       tr(catalogue_language(_stored_text("language", QStringLiteral("auto")))),
-      _qt_translations(tr.current_language()), hardware(services.hardware_facilities),
+      _qt_translations(tr.current_language()),
+      hardware(services.hardware_facilities, HardwareDetector::Detection::Later),
       analyzer(services.ffprobe_path), converter(&hardware, services.ffmpeg_path),
       dialogs(std::move(services.dialogs)),
       _initial_mode(_stored_text("conversion_mode", QStringLiteral("video"))),
@@ -86,6 +100,12 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
     _on_format_changed();
     _format_change_feedback_enabled = true;
     _set_mode(_initial_mode);
+    // The adapter and encoder checks start ffmpeg several times; the window does not wait.
+    _hardware_task = _tasks.run<GpuFindings>(
+        [machine = hardware.facilities()](const BackgroundTasks::StopFlag& stop) {
+            return HardwareDetector::detect_gpu_and_encoders(machine, &stop);
+        },
+        [this](GpuFindings findings) { _on_hardware_detected(std::move(findings)); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -112,6 +132,8 @@ void MainWindow::_apply_theme() {
     // The empty text removes any previous sheet, leaving Qt's own look.
     setStyleSheet(style_sheet);
     _apply_global_font();
+    // The title bar that Windows draws follows the sheet: light only for the light theme.
+    platform::set_dark_title_bar(winId(), !path.endsWith(QLatin1String("/light.qss")));
 }
 
 void MainWindow::_apply_global_font() {
@@ -135,8 +157,23 @@ void MainWindow::_apply_global_font() {
 
 void MainWindow::_load_window_settings() {
     const int width = std::max(_stored_int("window_width", 1280), kMinStoredWidth);
-    const int height = std::max(_stored_int("window_height", 720), kMinStoredHeight);
+    int height = std::max(_stored_int("window_height", 720), kMinStoredHeight);
+    // The default size stands for none chosen yet: the first window is as tall as its cards
+    // will need, so that no band stays empty below them and nothing moves when they appear.
+    if (is_default_size(settings))
+        height = std::max(_height_with_every_card(), kMinStoredHeight);
     resize(width, height);
+}
+
+int MainWindow::_height_with_every_card() {
+    const bool info_hidden = info_group->isHidden();
+    const bool progress_hidden = progress_group->isHidden();
+    info_group->show();
+    progress_group->show();
+    const int height = sizeHint().height();
+    info_group->setHidden(info_hidden);
+    progress_group->setHidden(progress_hidden);
+    return height;
 }
 
 void MainWindow::_save_window_settings() {
@@ -171,7 +208,34 @@ void MainWindow::_on_use_gpu_toggled(bool checked) {
     _update_gpu_checkbox_label(checked);
 }
 
+void MainWindow::_on_hardware_detected(GpuFindings findings) {
+    hardware.apply_findings(std::move(findings));
+    if (const std::optional<QString> name = hardware.get_gpu_name()) {
+        label_gpu_name->setText(QStringLiteral("GPU: ") + *name);
+        label_gpu_name->show();
+    }
+    if (_is_image_mode()) {
+        _update_gpu_checkbox_label(false); // the box stays parked until video mode
+    } else {
+        _update_gpu_controls_state(QStringLiteral("video"));
+    }
+    if (std::exchange(_start_after_detection, false)) {
+        _update_convert_button_state();
+        _start_conversion();
+    } else {
+        _update_estimated_size(); // now measured with the encoder a run would use
+    }
+}
+
+void MainWindow::_finish_hardware_detection() {
+    _tasks.finish(_hardware_task);
+}
+
 void MainWindow::_update_gpu_checkbox_label(bool checked) {
+    if (!hardware.is_detected()) {
+        check_use_gpu->setText(tr(QStringLiteral("gpu_checking")));
+        return;
+    }
     if (!hardware.is_gpu_available()) {
         check_use_gpu->setText(tr(QStringLiteral("gpu_not_available")));
         return;

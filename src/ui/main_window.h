@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/analyzer.h"
+#include "core/background_tasks.h"
 #include "core/converter.h"
 #include "core/hardware.h"
 #include "core/image_conversion_job.h"
 #include "core/image_converter.h"
 #include "core/platform/paths_platform.h"
+#include "core/platform/window_platform.h"
 #include "core/settings.h"
 #include "core/size_sampler.h"
 #include "ui/dialogs.h"
@@ -19,7 +21,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -62,12 +63,6 @@ struct MainWindowServices {
 // so that tests drive them as the widgets' signals do.
 class MainWindow : public QMainWindow {
 public:
-    // Input extensions accepted per mode, lower case without the dot.
-    static const std::set<QString> VIDEO_EXTENSIONS;
-    static const std::set<QString> IMAGE_EXTENSIONS;
-    // Detected source image format to the output formats offered, in order.
-    static const std::vector<std::pair<QString, QStringList>> IMAGE_CONVERSION_RULES;
-
     MainWindow(SettingsManager& settings_manager, const QString& app_path,
                QWidget* parent = nullptr);
     MainWindow(SettingsManager& settings_manager, const QString& app_path,
@@ -81,7 +76,9 @@ public:
     WheelGuard* const _wheel_guard; // child of the window
     const TranslationManager tr;
     QtTranslations _qt_translations; // Qt's own texts, in the language `tr` chose
-    HardwareDetector hardware;       // detection runs while the window is constructed
+    // The processor is known at once; the adapter and the encoders are detected beside the
+    // shown window (_hardware_task), the GPU box saying so meanwhile.
+    HardwareDetector hardware;
     VideoAnalyzer analyzer;
     VideoConverter converter;
     ImageConverter image_converter;
@@ -89,6 +86,9 @@ public:
     // The image conversion under way, off the interface thread; destroying it waits for the
     // file to be written.
     ImageConversionJob _image_job;
+    // The hardware detection and the probes, off the interface thread. Declared after every
+    // service it reads, so that its threads are joined before any of them goes.
+    BackgroundTasks _tasks;
 
     // ---- State ------------------------------------------------------------------------------
     bool _gpu_forced_off = false;
@@ -105,6 +105,13 @@ public:
     bool _close_after_image_conversion = false;
     const QString _initial_mode;
     bool _last_gpu_state;
+    // The run's progress on the taskbar button (Windows).
+    platform::TaskbarProgress _taskbar_progress;
+    BackgroundTasks::TaskId _hardware_task = 0;
+    // Start was pressed with the GPU ticked before the detection ended: the run begins with it.
+    bool _start_after_detection = false;
+    // The probe of the file being taken in, if one runs.
+    std::optional<BackgroundTasks::TaskId> _probe_task;
 
     // ---- Widgets (created by _init_ui) ------------------------------------------------------
     // File card
@@ -154,6 +161,7 @@ public:
     QComboBox* combo_language = nullptr;
     QComboBox* combo_theme = nullptr;
     QCheckBox* check_use_gpu = nullptr;
+    QLabel* label_gpu_name = nullptr; // shown once an adapter has been found
     QPushButton* btn_convert = nullptr;
     QPushButton* btn_stop = nullptr;
 
@@ -171,12 +179,19 @@ public:
     void _apply_theme();
     static void _apply_global_font();
     void _load_window_settings();
+    // The window's height with an input's details and a run's progress shown.
+    int _height_with_every_card();
     void _save_window_settings();
     void _on_language_changed(int index);
     void _on_theme_changed(int index);
     void _on_use_gpu_toggled(bool checked);
     void _update_gpu_checkbox_label(bool checked);
     void _log_error(const QString& message);
+    // The detection's findings, back on the interface thread: the GPU box as a run would use it,
+    // then a start that waited for them.
+    void _on_hardware_detected(GpuFindings findings);
+    // Waits for the detection and takes its findings now (tests, benchmarks).
+    void _finish_hardware_detection();
 
     // ---- Input and modes (main_window_input.cpp) --------------------------------------------
     void _select_input_file();
@@ -197,6 +212,15 @@ public:
     bool _is_image_mode() const;
     void _set_mode(const std::optional<QString>& mode);
     void _update_gpu_controls_state(const QString& mode);
+    // The probe of a video taken in, off the interface thread; the drop zone and the info card
+    // show that it runs. A new input or a mode switch drops a probe still running.
+    void _start_probe(const QString& path);
+    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure);
+    void _cancel_probe();
+    void _show_probing(bool probing);
+    bool _is_probing() const { return _probe_task.has_value(); }
+    // Waits for a running probe and takes its result now (tests, benchmarks).
+    void _finish_probe();
 
     // ---- Video option rules (main_window_options.cpp) ---------------------------------------
     std::optional<QualityPreset> _apply_quality_preset();
@@ -227,6 +251,9 @@ public:
                                        const QString& codec_id);
     // The output formats offered for a source image format (any case); empty when it has none.
     static QStringList _image_outputs_for(const QString& source_format);
+    // The open-file dialog's filters, listing every extension the mode takes.
+    QString _video_file_filter() const;
+    QString _image_file_filter() const;
 
     // ---- Run control (main_window_run.cpp) --------------------------------------------------
     void _select_output_folder();

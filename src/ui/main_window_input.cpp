@@ -1,7 +1,9 @@
 // Taking an input file (a drop or the open-file dialog) and switching between the video and
 // image modes.
 
+#include "core/diagnostics.h"
 #include "core/file_names.h"
+#include "core/media_formats.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
@@ -21,6 +23,12 @@ namespace {
 // What a row of the info card shows when the file has nothing to tell for it.
 const QString kNoValue = QStringLiteral("\u2014");
 
+// What a probe off the interface thread hands back.
+struct ProbeOutcome {
+    std::optional<MediaInfo> info;
+    QString failure; // the diagnostic line, when there is no record
+};
+
 // A warning box titled with the catalogue's "error".
 void warn(MainWindow& window, const char* text_key) {
     window.dialogs->warning(&window, window.tr(QStringLiteral("error")),
@@ -29,24 +37,8 @@ void warn(MainWindow& window, const char* text_key) {
 
 } // namespace
 
-const std::set<QString> MainWindow::VIDEO_EXTENSIONS = {
-    QStringLiteral("avi"), QStringLiteral("flv"), QStringLiteral("m4v"), QStringLiteral("mkv"),
-    QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("wmv"), QStringLiteral("webm")};
-
-const std::set<QString> MainWindow::IMAGE_EXTENSIONS = {
-    QStringLiteral("ico"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
-    QStringLiteral("webp")};
-
-const std::vector<std::pair<QString, QStringList>> MainWindow::IMAGE_CONVERSION_RULES = {
-    {QStringLiteral("jpg"), {QStringLiteral("png"), QStringLiteral("ico")}},
-    {QStringLiteral("jpeg"), {QStringLiteral("png"), QStringLiteral("ico")}},
-    {QStringLiteral("png"), {QStringLiteral("jpg"), QStringLiteral("ico")}},
-    {QStringLiteral("webp"), {QStringLiteral("jpg")}},
-};
-
 void MainWindow::_select_input_file() {
-    const QString filter = tr(_is_image_mode() ? QStringLiteral("image_file_filter")
-                                               : QStringLiteral("video_file_filter"));
+    const QString filter = _is_image_mode() ? _image_file_filter() : _video_file_filter();
     const QString path =
         dialogs->getOpenFileName(this, tr(QStringLiteral("select_file")), QString(), filter);
     if (!path.isEmpty()) {
@@ -60,6 +52,8 @@ void MainWindow::_on_file_dropped(const QString& file_path) {
         warn(*this, "file_not_found");
         return;
     }
+    // The new input replaces the one whose probe may still run.
+    _cancel_probe();
     const QString extension = file_name_extension(file_path).toLower();
     input_file = QDir::toNativeSeparators(file_path);
     // Escaped: a name is shown as written, even one holding "<" or "&".
@@ -98,17 +92,67 @@ void MainWindow::_take_video_input(const QString& path, const QString& extension
         _forget_input();
         return;
     }
-    // ffprobe runs here, on the interface thread, for up to 30 seconds.
-    video_info = analyzer.analyze_video(path);
-    if (!video_info) {
-        warn(*this, "conversion_failed");
+    _start_probe(path);
+}
+
+void MainWindow::_start_probe(const QString& path) {
+    // Nothing of the previous input is shown or started while this one is read.
+    video_info.reset();
+    image_info.reset();
+    _show_probing(true);
+    _update_convert_button_state();
+    _probe_task = _tasks.run<ProbeOutcome>(
+        [prober = analyzer, path](const BackgroundTasks::StopFlag& stop) {
+            ProbeOutcome outcome;
+            outcome.info = prober._probe(path, outcome.failure, &stop);
+            return outcome;
+        },
+        [this](ProbeOutcome outcome) {
+            _on_probe_finished(std::move(outcome.info), outcome.failure);
+        });
+}
+
+void MainWindow::_on_probe_finished(std::optional<MediaInfo> info, const QString& failure) {
+    _probe_task.reset();
+    _show_probing(false);
+    if (!info) {
+        print_diagnostic(failure);
+        // Forgotten before the box: a file dropped while it is open is not forgotten with it.
         _forget_input();
+        warn(*this, "conversion_failed");
         return;
     }
+    video_info = std::move(info);
     image_info.reset();
     _display_video_info();
     _apply_quality_preset();
     _update_convert_button_state();
+}
+
+void MainWindow::_cancel_probe() {
+    if (!_probe_task) {
+        return;
+    }
+    _tasks.stop(*_probe_task); // its ffprobe is killed, its result never arrives
+    _probe_task.reset();
+    _show_probing(false);
+}
+
+void MainWindow::_finish_probe() {
+    if (_probe_task) {
+        _tasks.finish(*_probe_task);
+    }
+}
+
+void MainWindow::_show_probing(bool probing) {
+    drop_zone->set_busy(probing ? tr(QStringLiteral("reading_file")) : QString());
+    if (!probing) {
+        return;
+    }
+    _reset_info_section();
+    info_group->show();
+    info_stack->setCurrentIndex(0);
+    label_duration->setText(tr(QStringLiteral("reading_file")));
 }
 
 // Back to the no-input state of the current mode; the file label keeps the rejected name.
@@ -171,13 +215,22 @@ std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
 }
 
 QStringList MainWindow::_image_outputs_for(const QString& source_format) {
-    const QString key = source_format.toLower();
-    for (const auto& [source, outputs] : IMAGE_CONVERSION_RULES) {
-        if (source == key) {
-            return outputs;
-        }
+    return MediaFormats::offered_picture_targets(source_format);
+}
+
+QString MainWindow::_video_file_filter() const {
+    return tr(QStringLiteral("video_file_filter"))
+        .replace(QStringLiteral("{patterns}"),
+                 MediaFormats::file_patterns(MediaFormats::video_input_extensions()));
+}
+
+QString MainWindow::_image_file_filter() const {
+    QStringList extensions;
+    for (const PictureFormat& format : MediaFormats::picture_formats()) {
+        extensions << format.id;
     }
-    return {};
+    return tr(QStringLiteral("image_file_filter"))
+        .replace(QStringLiteral("{patterns}"), MediaFormats::file_patterns(extensions));
 }
 
 void MainWindow::_configure_image_output_formats(const std::optional<QString>& source_format) {
@@ -215,12 +268,9 @@ void MainWindow::_configure_image_output_formats(const std::optional<QString>& s
 }
 
 QString MainWindow::_image_format_label(const QString& fmt) const {
-    const QString id = fmt.toLower();
-    if (id == QLatin1String("jpg") || id == QLatin1String("jpeg")) {
-        return tr(QStringLiteral("image_format_jpg"));
-    }
-    if (id == QLatin1String("png") || id == QLatin1String("ico")) {
-        return tr(QStringLiteral("image_format_") + id);
+    const PictureFormat* format = MediaFormats::picture_format(fmt);
+    if (format && !format->label_key.isEmpty()) {
+        return tr(format->label_key);
     }
     return fmt.toUpper();
 }
@@ -244,19 +294,20 @@ void MainWindow::_update_image_estimated_size() {
 }
 
 bool MainWindow::_is_supported_image_file(const QString& extension) {
-    return IMAGE_EXTENSIONS.count(extension) > 0;
+    return MediaFormats::is_picture_extension(extension);
 }
 
 bool MainWindow::_is_supported_video_file(const QString& extension) {
-    return VIDEO_EXTENSIONS.count(extension) > 0;
+    return MediaFormats::is_video_input_extension(extension);
 }
 
 void MainWindow::_update_convert_button_state() {
     const bool ready = _is_image_mode()
                            ? input_file && image_info && combo_image_format->count() > 0
                            : input_file && video_info;
-    // An image being written keeps Start disabled whatever is taken in meanwhile.
-    btn_convert->setEnabled(ready && !_image_job.is_running());
+    // An image being written, or a run waiting for the hardware detection, keeps Start disabled
+    // whatever is taken in meanwhile.
+    btn_convert->setEnabled(ready && !_image_job.is_running() && !_start_after_detection);
 }
 
 void MainWindow::_reset_info_section() {
@@ -293,6 +344,8 @@ bool MainWindow::_is_image_mode() const {
 void MainWindow::_set_mode(const std::optional<QString>& mode) {
     const bool image = mode == QStringLiteral("image");
     const QString normalized = image ? QStringLiteral("image") : QStringLiteral("video");
+    _cancel_probe();
+    _start_after_detection = false;
     const int index = combo_mode->findData(normalized);
     if (index >= 0 && index != combo_mode->currentIndex()) {
         const QSignalBlocker blocker(combo_mode); // no second round through _on_mode_changed
@@ -317,11 +370,21 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
 
 void MainWindow::_update_gpu_controls_state(const QString& mode) {
     if (mode == QLatin1String("image")) {
-        // Parked: images never use the adapter. The state comes back with video mode.
-        _last_gpu_state = check_use_gpu->isChecked();
+        // Parked: images never use the adapter. The state comes back with video mode; a box
+        // the codec holds off keeps the preference it had.
+        if (!_gpu_forced_off) {
+            _last_gpu_state = check_use_gpu->isChecked();
+        }
         _set_gpu_checked_silently(false);
         check_use_gpu->setEnabled(false);
         _update_gpu_checkbox_label(false);
+        return;
+    }
+    if (!hardware.is_detected()) {
+        // The preference, until the detection tells what a run would do with it.
+        check_use_gpu->setEnabled(true);
+        _set_gpu_checked_silently(_last_gpu_state);
+        _update_gpu_checkbox_label(_last_gpu_state);
         return;
     }
     const bool available = hardware.is_gpu_available();
@@ -331,5 +394,8 @@ void MainWindow::_update_gpu_controls_state(const QString& mode) {
     if (available) {
         settings.set(QStringLiteral("use_gpu"), desired);
     }
+    // The box says what a run would do with the codec selected now, without a notice.
+    _gpu_forced_off = false;
+    _update_gpu_toggle_for_codec(combo_video_codec->currentData().toString());
     _update_gpu_checkbox_label(check_use_gpu->isChecked());
 }

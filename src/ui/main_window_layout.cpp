@@ -6,6 +6,7 @@
 #include "ui/label_column.h"
 #include "ui/main_window.h"
 #include "ui/page_sized_stack.h"
+#include "ui/remembered_options.h"
 #include "ui/size_estimate_label.h"
 #include "ui/wheel_guard.h"
 
@@ -101,15 +102,15 @@ void MainWindow::_init_ui() {
     layout->setContentsMargins(kGap, kGap, kGap, kGap);
 
     // Braced lists are evaluated left to right: the sections are built in this order.
-    QWidget* left =
-        column_of({_create_file_section(), _create_info_section(), _create_progress_section()});
+    QWidget* left = column_of({_create_file_section(), _create_info_section()});
     auto* pages = new PageSizedStack;
     pages->add_page(_create_video_controls());
     pages->add_page(_create_image_controls());
     mode_stack = pages;
     QWidget* centre = column_of({mode_stack});
-    QWidget* right = column_of(
-        {_create_output_section(), _create_settings_section(), _create_control_buttons()});
+    // A run's progress under its Stop button, in the column that has room for it.
+    QWidget* right = column_of({_create_output_section(), _create_settings_section(),
+                                _create_control_buttons(), _create_progress_section()});
 
     layout->addWidget(left, 35);
     layout->addWidget(centre, 40);
@@ -205,13 +206,12 @@ CompactCard* MainWindow::_create_progress_section() {
     progress_bar = new QProgressBar;
     progress_bar->setRange(0, 100);
     body->addWidget(progress_bar);
+    // One above the other: side by side, their texts would widen the column when the card
+    // appears and move every column.
     label_progress_status = new QLabel;
     label_time_remaining = new QLabel;
-    auto* row = tight_row(8);
-    row->addWidget(label_progress_status);
-    row->addStretch();
-    row->addWidget(label_time_remaining);
-    body->addLayout(row);
+    body->addWidget(label_progress_status);
+    body->addWidget(label_time_remaining);
     progress_group->hide();
     return progress_group;
 }
@@ -242,8 +242,7 @@ QWidget* MainWindow::_create_video_controls() {
     page->addWidget(advanced_card);
 
     combo_format = new QComboBox;
-    combo_format->addItems({QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi"),
-                            QStringLiteral("mkv"), QStringLiteral("webm")});
+    combo_format->addItems(MediaFormats::offered_containers());
     combo_video_codec = new QComboBox;
     for (const auto& [codec, name] : VideoConverter::VIDEO_CODECS) {
         combo_video_codec->addItem(name, codec);
@@ -307,6 +306,11 @@ QWidget* MainWindow::_create_video_controls() {
                                          spin_video_bitrate, spin_audio_bitrate, combo_fps}) {
         _guard_wheel(widget);
     }
+    const VideoOptionWidgets remembered = {
+        combo_preset,       combo_format,      combo_video_codec,  combo_audio_codec,
+        combo_resolution,   spin_custom_width, spin_custom_height, spin_video_bitrate,
+        spin_audio_bitrate, combo_fps};
+    restore_video_options(settings, remembered);
     _update_custom_resolution_visibility();
 
     connect(combo_preset, &QComboBox::currentIndexChanged, this, &MainWindow::_on_preset_changed);
@@ -327,6 +331,7 @@ QWidget* MainWindow::_create_video_controls() {
         connect(spin, &QSpinBox::valueChanged, this, &MainWindow::_update_estimated_size);
     }
     connect(combo_fps, &QComboBox::currentIndexChanged, this, &MainWindow::_update_estimated_size);
+    remember_video_options(settings, remembered, this);
     return video_controls;
 }
 
@@ -354,7 +359,8 @@ QWidget* MainWindow::_create_image_controls() {
 
 CompactCard* MainWindow::_create_output_section() {
     output_group = new CompactCard(tr(QStringLiteral("output_folder")));
-    label_output_folder = wrapped_label(_stored_text("last_output_folder", QString()));
+    label_output_folder =
+        wrapped_label(QDir::toNativeSeparators(_stored_text("last_output_folder", QString())));
     btn_select_output = new QPushButton(tr(QStringLiteral("browse")));
     output_group->body_layout->addWidget(label_output_folder);
     output_group->body_layout->addWidget(btn_select_output);
@@ -388,16 +394,13 @@ CompactCard* MainWindow::_create_settings_section() {
     rows->addWidget(combo_theme, 1, 1);
     body->addLayout(rows);
 
-    const bool gpu_available = hardware.is_gpu_available();
-    check_use_gpu = new QCheckBox(
-        tr(gpu_available ? QStringLiteral("gpu_detected") : QStringLiteral("gpu_not_available")));
-    check_use_gpu->setChecked(gpu_available && _stored_flag("use_gpu", true));
-    check_use_gpu->setEnabled(gpu_available);
+    // Until the detection has ended the box shows the preference, under "Checking…".
+    check_use_gpu = new QCheckBox;
+    check_use_gpu->setChecked(_stored_flag("use_gpu", true));
     body->addWidget(check_use_gpu);
-    if (gpu_available) {
-        body->addWidget(
-            wrapped_label(QStringLiteral("GPU: ") + hardware.get_gpu_name().value_or(QString())));
-    }
+    label_gpu_name = wrapped_label(QString());
+    label_gpu_name->hide();
+    body->addWidget(label_gpu_name);
 
     connect(combo_language, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_language_changed);

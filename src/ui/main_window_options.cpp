@@ -5,6 +5,7 @@
 // connected to that list before the call returns. The rules below rely on that nesting.
 
 #include "ui/main_window.h"
+#include "ui/remembered_options.h"
 #include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
@@ -15,15 +16,8 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// The presets of combo_preset's items 0 to 4, by their key among the suggested presets; item 5
-// is the manual setting.
-const std::array<QString, 5> kPresetKeys = {
-    QStringLiteral("high_quality"), QStringLiteral("balanced"), QStringLiteral("max_compression"),
-    QStringLiteral("ultra"), QStringLiteral("extreme")};
 
 const QString kAuto = QStringLiteral("auto");
 const QString kCustom = QStringLiteral("custom");
@@ -73,11 +67,12 @@ std::optional<QualityPreset> MainWindow::_apply_quality_preset() {
     }
     const QualityPresets presets = VideoAnalyzer::suggest_quality_presets(video_info);
     const int index = combo_preset->currentIndex();
-    if (index < 0 || index >= static_cast<int>(kPresetKeys.size())) {
-        return std::nullopt; // the manual setting
+    // The last item is the manual setting.
+    if (index < 0 || index + 1 >= static_cast<int>(kPresetItemKeys.size())) {
+        return std::nullopt;
     }
     const auto found = std::find_if(presets.begin(), presets.end(), [&](const auto& entry) {
-        return entry.first == kPresetKeys[static_cast<size_t>(index)];
+        return entry.first == kPresetItemKeys[static_cast<size_t>(index)];
     });
     if (found == presets.end()) {
         return std::nullopt; // no presets for a file without a picture
@@ -157,8 +152,11 @@ void MainWindow::_update_estimated_size() {
 }
 
 std::optional<SampleJob> MainWindow::_sample_job() const {
-    // A conversion has the processors to itself; its output is the size anyway.
-    if (!video_info || !input_file || converter.is_converting())
+    // A conversion has the processors to itself; its output is the size anyway. Before the
+    // hardware is known, the encoder a run would use is not.
+    const bool gpu_unknown = check_use_gpu->isChecked() && !hardware.is_detected();
+    if (!video_info || !input_file || converter.is_converting() || _start_after_detection ||
+        gpu_unknown)
         return std::nullopt;
     const QString container = combo_format->currentText();
     SampleJob job;

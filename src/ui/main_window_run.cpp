@@ -50,8 +50,11 @@ void MainWindow::_select_output_folder() {
         this, tr(QStringLiteral("output_folder")), _stored_text("last_output_folder", QString()));
     if (folder.isEmpty())
         return;
-    label_output_folder->setText(folder);
-    settings.set(QStringLiteral("last_output_folder"), folder.toStdString());
+    // Shown and stored with the system's separators, as the user reads paths elsewhere; Qt reads
+    // either form back.
+    const QString native = QDir::toNativeSeparators(folder);
+    label_output_folder->setText(native);
+    settings.set(QStringLiteral("last_output_folder"), native.toStdString());
 }
 
 void MainWindow::_start_conversion() {
@@ -71,6 +74,17 @@ void MainWindow::_start_conversion() {
         _start_image_conversion(output_folder);
         return;
     }
+    // The measuring ffmpeg goes before the conversion's starts.
+    label_estimated->stop();
+    if (check_use_gpu->isChecked() && !hardware.is_detected()) {
+        // The encoder depends on what the detection finds; the run starts when it ends.
+        _start_after_detection = true;
+        progress_group->show();
+        progress_bar->setValue(0);
+        label_progress_status->setText(tr(QStringLiteral("waiting_for_gpu_check")));
+        _update_convert_button_state();
+        return;
+    }
 
     const QString format = combo_format->currentText();
     const QString output_file =
@@ -78,8 +92,6 @@ void MainWindow::_start_conversion() {
     const QString resolution = _chosen_resolution();
     const QString frame_rate = _chosen_frame_rate();
     const bool use_gpu = check_use_gpu->isChecked();
-    // The measuring ffmpeg goes before the conversion's starts.
-    label_estimated->stop();
 
     progress_group->show();
     progress_bar->setValue(0);
@@ -95,7 +107,7 @@ void MainWindow::_start_conversion() {
         video_info ? video_info->duration : 0.0, this,
         for_this_run(this, &MainWindow::_on_progress_update),
         for_this_run(this, &MainWindow::_on_conversion_complete),
-        for_this_run(this, &MainWindow::_on_conversion_error));
+        for_this_run(this, &MainWindow::_on_conversion_error), video_info);
     current_worker = worker;
 
     // The boxes below open while the run goes on; its reports are handled underneath them.
@@ -194,6 +206,7 @@ void MainWindow::_stop_conversion() {
 void MainWindow::_on_progress_update(int percent, const QString& time_remaining,
                                      const QString& speed) {
     progress_bar->setValue(percent);
+    _taskbar_progress.show(winId(), percent);
     label_progress_status->setText(tr(QStringLiteral("converting")) + QStringLiteral(" - ") +
                                    speed);
     label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
@@ -224,6 +237,7 @@ void MainWindow::_reset_ui() {
     btn_convert->show();
     btn_stop->hide();
     progress_bar->setValue(0);
+    _taskbar_progress.clear(winId());
     _update_convert_button_state();
     _update_estimated_size(); // measured again, now that the processors are free
 }

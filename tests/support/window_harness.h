@@ -81,7 +81,9 @@ public:
     std::unique_ptr<MainWindow> window(const QStringList& adapters = {},
                                        const QStringList& opening = kNvencEncoders) {
         settings = std::make_unique<SettingsManager>();
-        return std::make_unique<MainWindow>(*settings, root(), services(adapters, opening));
+        auto built = std::make_unique<MainWindow>(*settings, root(), services(adapters, opening));
+        built->_finish_hardware_detection();
+        return built;
     }
 
     std::unique_ptr<SettingsManager> settings;
@@ -119,6 +121,8 @@ struct WindowHarness {
             adapter == Adapter::Nvidia ? QStringList{"h264_nvenc"} : QStringList{};
         window = std::make_unique<MainWindow>(settings(), world.root(),
                                               world.services(adapters, opening, ffmpeg));
+        // The tests look at the window as it stands once the detection has ended.
+        window->_finish_hardware_detection();
         dialogs = world.dialogs;
     }
 
@@ -145,6 +149,12 @@ struct WindowHarness {
     ScriptedDialogs* dialogs = nullptr; // owned by the window
     std::unique_ptr<MainWindow> window;
 };
+
+// Drops `path` on the window and waits for its probe, as a user waits for the card to fill.
+inline void take_file(WindowHarness& window, const QString& path) {
+    window->_on_file_dropped(path);
+    window->_finish_probe();
+}
 
 inline QString stored_text(SettingsManager& settings, const char* key) {
     const SettingsManager::Json value = settings.get(QString::fromLatin1(key));

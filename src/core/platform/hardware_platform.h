@@ -39,6 +39,11 @@ ProcessorCounts count_processors();
 // The number of logical processors, 0 when the system cannot tell.
 int logical_processor_count();
 
+// The number of logical processors this process may run on (Linux: its affinity mask; Windows:
+// the process affinity), 0 when the system cannot tell. Below logical_processor_count() when the
+// program was started under taskset, start /affinity or a container's CPU set.
+int usable_processor_count();
+
 // The processor's description ("Intel(R) Core(TM) i7-9700 CPU @ 3.00GHz"); empty when the
 // query fails. The description itself may be empty text.
 std::optional<QString> processor_description();

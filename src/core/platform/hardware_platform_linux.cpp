@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -131,6 +132,19 @@ ProcessorCounts count_processors() {
 int logical_processor_count() {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 0;
+}
+
+int usable_processor_count() {
+    // Sized for the largest machines: a fixed cpu_set_t holds 1024 processors only.
+    constexpr int most = 8192;
+    cpu_set_t* set = CPU_ALLOC(most);
+    if (set == nullptr)
+        return 0;
+    const size_t size = CPU_ALLOC_SIZE(most);
+    CPU_ZERO_S(size, set);
+    const int usable = sched_getaffinity(0, size, set) == 0 ? CPU_COUNT_S(size, set) : 0;
+    CPU_FREE(set);
+    return usable;
 }
 
 std::optional<QString> processor_description() {

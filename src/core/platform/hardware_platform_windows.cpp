@@ -92,6 +92,18 @@ int logical_processor_count() {
     return static_cast<int>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
 }
 
+int usable_processor_count() {
+    // The mask covers the process's processor group, which is all a process starts with.
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+        return 0;
+    int usable = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1)
+        ++usable;
+    return usable;
+}
+
 std::optional<QString> processor_description() {
     const QSettings processor(
         QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"),

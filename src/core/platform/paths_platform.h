@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <optional>
+
 // The folder that holds the per-user settings file, not yet created: under the home directory on
 // Linux, under the roaming application-data folder on Windows.
 QString platform_settings_directory();
@@ -10,6 +12,18 @@ QString platform_settings_directory();
 // True when this user may create files in the existing folder at `path`. On Windows the folder's
 // access rights decide (a user may not write under Program Files), not only its read-only flag.
 bool platform_can_create_files_in(const QFileInfo& folder);
+
+// Whether the installer put the program in `executable_dir` (Windows: its uninstaller lies
+// there). Always false on Linux, where an installation is told by its folders.
+bool platform_has_installer_files(const QString& executable_dir);
+
+// The per-user folder of the error log, not yet created: under the local application-data folder
+// on Windows (logs are no roaming data), under the user's data folder on Linux.
+QString platform_user_log_directory();
+
+// The language the installer was run in ("fr", "en"), which the program starts in until the
+// user picks one; none when no installer recorded one.
+std::optional<QString> platform_installer_language();
 
 // What to start for one of ffmpeg's tools ("ffmpeg", "ffprobe"). On Windows the installer puts
 // them beside the program, so a copy in `program_directory` comes first and the search path second;

@@ -1,6 +1,7 @@
 #include "core/platform/paths_platform.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 QString platform_settings_directory() {
     return QDir(QDir::homePath()).filePath(QStringLiteral(".config/Vantorq_Converter"));
@@ -8,6 +9,19 @@ QString platform_settings_directory() {
 
 bool platform_can_create_files_in(const QFileInfo& folder) {
     return folder.isWritable();
+}
+
+bool platform_has_installer_files(const QString& /*executable_dir*/) {
+    return false;
+}
+
+QString platform_user_log_directory() {
+    const QString user_data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(user_data).filePath(QStringLiteral("vantorq-video-converter/logs"));
+}
+
+std::optional<QString> platform_installer_language() {
+    return std::nullopt;
 }
 
 QString platform_tool_program(const QString& name, const QString& /*program_directory*/) {

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <windows.h>
 
 QString platform_settings_directory() {
     const QString app_data = qEnvironmentVariable("APPDATA");
@@ -21,6 +24,37 @@ bool platform_can_create_files_in(const QFileInfo& folder) {
     const bool writable = QFileInfo(folder.absoluteFilePath()).isWritable(); // read afresh
     --qt_ntfs_permission_lookup;
     return writable;
+}
+
+bool platform_has_installer_files(const QString& executable_dir) {
+    return QFileInfo(QDir(executable_dir).filePath(QStringLiteral("uninstall.exe"))).isFile();
+}
+
+QString platform_user_log_directory() {
+    // Qt's generic data folder on Windows is the local application-data folder.
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(local).filePath(QStringLiteral("Vantorq_Converter/logs"));
+}
+
+std::optional<QString> platform_installer_language() {
+    // The installer keeps its language as a Windows language id, for its uninstaller too.
+    wchar_t value[16] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Vantorq Concepts\\Vantorq Video Converter",
+                     L"Installer Language", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    bool ok = false;
+    const uint language_id = QString::fromWCharArray(value).toUInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    switch (PRIMARYLANGID(language_id)) {
+    case LANG_FRENCH:
+        return QStringLiteral("fr");
+    case LANG_ENGLISH:
+        return QStringLiteral("en");
+    default:
+        return std::nullopt;
+    }
 }
 
 QString platform_tool_program(const QString& name, const QString& program_directory) {

@@ -51,6 +51,16 @@ private:
     qint64 pid_ = 0;      // 0: empty
 };
 
+// Marks this process as a running instance of the program until it has ended, for the installer
+// and the uninstaller, which wait for the mark to go (Windows: a named mutex, which the system
+// drops only once the process is gone). Nothing on Linux.
+void mark_program_running();
+
+// Whether the process `pid` is running this program (a copy of the same executable, wherever it
+// lies), this process included. A process that cannot be looked at counts as one, so that
+// nothing of a running instance is ever taken for left over.
+bool is_running_instance(qint64 pid);
+
 // Called once right after a successful start of a process that went through prepare_child:
 // Windows puts the child in the job and lets it run. Returns the child's handle.
 ChildHandle adopt_child(QProcess& process);

@@ -1,7 +1,10 @@
 #include "core/platform/process_platform.h"
 
+#include <QByteArray>
 #include <QProcess>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -31,7 +34,36 @@ bool is_running_child(pid_t pid) {
     return info.si_pid == 0; // otherwise an ended child waiting to be reaped
 }
 
+// The file name of the executable behind /proc/<pid>/exe ("self" for this process); empty with
+// errno set when it cannot be read. A replaced or removed executable reads as "name (deleted)".
+QByteArray executable_name(const QByteArray& pid) {
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t size =
+        readlink(("/proc/" + pid + "/exe").constData(), target.data(), target.size());
+    if (size <= 0)
+        return {};
+    target.truncate(size);
+    if (target.endsWith(" (deleted)"))
+        target.chop(10);
+    return target.mid(target.lastIndexOf('/') + 1);
+}
+
 } // namespace
+
+void mark_program_running() {}
+
+bool is_running_instance(qint64 pid) {
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    if (pid == getpid())
+        return true;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    const QByteArray name = executable_name(QByteArray::number(pid));
+    if (name.isEmpty())
+        return errno == EACCES; // another user's process; ENOENT: it has just ended
+    return name == executable_name("self");
+}
 
 void prepare_child(QProcess& process, ChildPriority priority) {
     const pid_t parent = getpid();

@@ -1,6 +1,8 @@
 #include "core/platform/process_platform.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QString>
 
 #include <memory>
 
@@ -39,7 +41,42 @@ struct SuspendedStart {
     }
 };
 
+// The file name of a process's executable; empty when it cannot be read.
+QString executable_name(HANDLE process) {
+    wchar_t path[32768];
+    DWORD size = sizeof path / sizeof *path;
+    if (!QueryFullProcessImageNameW(process, 0, path, &size))
+        return {};
+    return QFileInfo(QString::fromWCharArray(path, static_cast<qsizetype>(size))).fileName();
+}
+
 } // namespace
+
+void mark_program_running() {
+    // Never closed: the mark goes with the process.
+    static const HANDLE mark = CreateMutexW(nullptr, FALSE, L"" VTQ_RUNNING_MUTEX);
+    Q_UNUSED(mark);
+}
+
+bool is_running_instance(qint64 pid) {
+    if (pid <= 0 || pid > 0xffffffffLL)
+        return false;
+    const auto id = static_cast<DWORD>(pid);
+    if (id == GetCurrentProcessId())
+        return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // a protected process: cannot tell
+    DWORD exit_code = 0;
+    const bool running = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+    const QString name = running ? executable_name(process) : QString();
+    CloseHandle(process);
+    if (!running)
+        return false;
+    if (name.isEmpty())
+        return true;
+    return name.compare(executable_name(GetCurrentProcess()), Qt::CaseInsensitive) == 0;
+}
 
 void prepare_child(QProcess& process, ChildPriority priority) {
     SuspendedStart start;

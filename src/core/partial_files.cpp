@@ -1,0 +1,56 @@
+#include "core/partial_files.h"
+
+#include "core/file_names.h"
+#include "core/platform/process_platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+const QString PARTIAL_MARK = QStringLiteral(".partial-");
+
+} // namespace
+
+QString partial_output_path(const QString& output_file, qint64 owner_pid) {
+    const QString extension = file_name_extension(output_file);
+    const QString base =
+        extension.isEmpty() ? output_file : output_file.chopped(extension.size() + 1);
+    const QString dotted = extension.isEmpty() ? QString() : u'.' + extension;
+    const QString owned = base + PARTIAL_MARK + QString::number(owner_pid) + u'-';
+    for (;;) {
+        const QString tag = QString::number(QRandomGenerator::global()->bounded(0x1000000), 16)
+                                .rightJustified(6, u'0');
+        const QString candidate = owned + tag + dotted;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+std::optional<qint64> partial_file_owner(const QString& file_name) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^.+\.partial-([1-9][0-9]{0,9})-[0-9a-f]{6}(\.[^.]+)?$)"));
+    const QRegularExpressionMatch match = pattern.match(file_name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
+
+int remove_stale_partial_files(const QString& folder) {
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {u'*' + PARTIAL_MARK + u'*'}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const std::optional<qint64> owner = partial_file_owner(entry.fileName());
+        if (!owner || entry.isSymLink() || !entry.isFile())
+            continue;
+        if (!platform::is_running_instance(*owner) && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
