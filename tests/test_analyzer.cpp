@@ -213,7 +213,7 @@ private slots:
         QFile written(arguments_file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"-v", "quiet", "-print_format", "json", "-show_format",
+                 QStringList({"-v", "error", "-print_format", "json", "-show_format",
                               "-show_streams", "file:" + clip}));
     }
 
@@ -276,8 +276,16 @@ private slots:
         file.close();
         const auto [info, output] = probe_printing("ffprobe", path);
         QVERIFY(!info);
-        QCOMPARE(output, QString("Échec de l'analyse FFprobe (1): "
-                                 "Code de retour non nul de ffprobe.\n"));
+        // ffprobe runs with -v error, so its reason is kept.
+        QVERIFY2(output.startsWith(QString("Échec de l'analyse FFprobe (1): ")),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QString("Invalid data found when processing input")),
+                 qPrintable(output));
+        Outcome failure;
+        QVERIFY(!VideoAnalyzer().analyze_video(path, failure));
+        QCOMPARE(failure.cause, FailureCause::DamagedSource);
+        QCOMPARE(failure.exit_status, std::optional<int>(1));
+        QVERIFY(failure.last_lines.join(u'\n').contains(QString("Invalid data found")));
     }
 
     void starts_no_process_for_a_missing_path() {

@@ -118,7 +118,7 @@ private slots:
         row("video: a dot at the end", "video", "clip.", "unsupported_video_input");
         row("video: another extension", "video", "movie.txt", "unsupported_video_input");
         row("video: an empty path", "video", "", "unsupported_video_input");
-        row("video: ffprobe cannot read it", "video", "broken.mp4", "conversion_failed");
+        row("video: ffprobe cannot read it", "video", "broken.mp4", "cause_damaged_source");
         row("image: a video", "image", "CLIP.MP4", "unsupported_image_input");
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
@@ -128,7 +128,7 @@ private slots:
                 continue;
             const QByteArray video = QByteArray("video: special file ") + name;
             row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),
-                "conversion_failed");
+                "cause_input_not_regular");
             const QByteArray image = QByteArray("image: special file ") + name;
             row(image.constData(), "image", qPrintable(QString::fromLatin1(name) + ".png"),
                 "image_metadata_error", "Image analysis failed for ");
@@ -154,9 +154,15 @@ private slots:
         take_file(window, file);
         QVERIFY2(!watchdog.fired(), "the window waited on a pipe");
 
-        QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
+        // A file ffprobe cannot read gets the one error box of a failure: the probe's failure,
+        // then its cause; the others a warning.
+        const bool probe_failure = warning.startsWith(QLatin1String("cause_"));
+        QCOMPARE(window.dialogs->kinds(), QStringList{probe_failure ? "critical" : "warning"});
         QCOMPARE(window.dialogs->shown[0].title, window.text("error"));
-        QCOMPARE(window.dialogs->shown[0].text, window.text(qPrintable(warning)));
+        QCOMPARE(window.dialogs->shown[0].text,
+                 probe_failure
+                     ? window.text("probe_failed") + u'\n' + window.text(qPrintable(warning))
+                     : window.text(qPrintable(warning)));
         QVERIFY(!window->input_file);
         QVERIFY(!window->video_info);
         QVERIFY(!window->image_info);

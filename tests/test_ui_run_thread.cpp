@@ -95,14 +95,17 @@ class TestUiRunThread : public QObject {
         QCOMPARE(box.kind, QStringLiteral("information"));
         QCOMPARE(box.title, window->text("success"));
         QCOMPARE(box.text, window->text("conversion_complete") + u'\n' + output);
-        verify_idle_controls();
+        verify_idle_controls(100);
+        QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_complete"));
         QVERIFY(window->error_log().isEmpty());
     }
 
-    void verify_idle_controls() {
+    // Ready for the next run; the bar full only after a finished file, and no speed or time
+    // left of the run still on show.
+    void verify_idle_controls(int bar = 0) {
         QVERIFY((*window)->btn_convert->isVisible());
         QVERIFY((*window)->btn_stop->isHidden());
-        QCOMPARE((*window)->progress_bar->value(), 0);
+        QCOMPARE((*window)->progress_bar->value(), bar);
     }
 
 private slots:
@@ -193,7 +196,7 @@ private slots:
         verify_success(output_of(QStringLiteral("clip_converted.mkv")));
     }
 
-    void stop_asks_resets_at_once_then_reports_the_cancellation() {
+    void stop_asks_resets_at_once_then_says_stopped() {
         start_long_run();
         dialogs().question_replies.enqueue(true);
         bool moved_under_question = false;
@@ -208,19 +211,38 @@ private slots:
         QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
         QCOMPARE(dialogs().shown[0].title, window->text("stop"));
         QCOMPARE(dialogs().shown[0].text, window->text("cancel_confirmation"));
-        verify_idle_controls(); // before the worker has reported anything
+        QVERIFY((*window)->btn_convert->isVisible()); // before the worker has reported anything
+        QVERIFY((*window)->btn_stop->isHidden());
 
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 10000);
-        QCOMPARE(dialogs().shown[1].kind, QStringLiteral("warning"));
-        QCOMPARE(dialogs().shown[1].title, window->text("error"));
-        QCOMPARE(dialogs().shown[1].text,
-                 window->text("conversion_failed") + QStringLiteral("\nConversion annulée"));
-        const QString log = window->error_log();
-        QCOMPARE(log.count(u'\n'), 1);
-        QVERIFY2(log.trimmed().endsWith(u"] Conversion échouée : Conversion annulée"),
-                 qPrintable(log));
+        // A stop is no failure: no box, no log line, a short status.
+        QTRY_COMPARE_WITH_TIMEOUT((*window)->label_progress_status->text(),
+                                  window->text("conversion_stopped"), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
+        QVERIFY(window->error_log().isEmpty());
+        QVERIFY((*window)->label_time_remaining->text().isEmpty());
         QCOMPARE(count_child_processes_named(QStringLiteral("ffmpeg")), 0);
         verify_idle_controls();
+    }
+
+    // The run ends while the user still reads the stop question: the question goes, and the
+    // run's own box tells how it ended.
+    void run_ending_under_the_stop_question_closes_it() {
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        (*window)->btn_convert->click();
+        dialogs().question_replies.enqueue(true); // what the user would have answered later
+        dialogs().while_open = [&](const ShownDialog& shown) {
+            if (shown.kind == QLatin1String("question"))
+                QTRY_VERIFY_WITH_TIMEOUT(dialogs().questions_closed == 1, 30000);
+        };
+        (*window)->btn_stop->click();
+        dialogs().while_open = nullptr;
+        QCOMPARE(dialogs().kinds(),
+                 (QStringList{QStringLiteral("question"), QStringLiteral("information")}));
+        // The closed question answered No: the finished file stays.
+        QVERIFY(QFileInfo::exists(output_of(QStringLiteral("clip_converted.mp4"))));
+        verify_idle_controls(100);
     }
 
     void stop_answered_no_lets_the_run_go_on() {
@@ -250,34 +272,33 @@ private slots:
         QVERIFY(window->error_log().isEmpty());
     }
 
-    void ffmpeg_failure_shows_two_boxes_and_logs_two_lines() {
+    void ffmpeg_failure_shows_one_box_cause_first_and_logs_two_lines() {
         open_window(Adapter::None,
                     write_fake_program(media.path(), QStringLiteral("ffmpeg"),
-                                       QStringLiteral("out Unknown encoder\\n\nexit 1")));
+                                       QStringLiteral("out Stream #0:0 -> #0:0\\n\n"
+                                                      "out Unknown encoder 'libx264'\\n\nexit 1")));
         prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
                       QStringLiteral("mp4"));
-        // A real box waits in a nested event loop, where the completion report that follows
-        // the error report is handled.
-        dialogs().while_open = [this](const ShownDialog& shown) {
-            if (shown.kind == QLatin1String("critical"))
-                QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 10000);
-        };
         (*window)->btn_convert->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((*window)->btn_stop->isHidden(), 20000);
+        QCoreApplication::processEvents();
 
-        const QString message = QStringLiteral(
-            "FFmpeg a retourné le code 1.\nDernières lignes de sortie :\nUnknown encoder");
-        QCOMPARE(dialogs().kinds(),
-                 (QStringList{QStringLiteral("critical"), QStringLiteral("warning")}));
-        QCOMPARE(dialogs().shown[0].title, window->text("error"));
-        QCOMPARE(dialogs().shown[0].text, message);
-        QCOMPARE(dialogs().shown[1].title, window->text("error"));
-        QCOMPARE(dialogs().shown[1].text, window->text("conversion_failed") + u'\n' + message);
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("critical")});
+        QCOMPARE(dialogs().shown[0].title, window->text("conversion_failed"));
+        QCOMPARE(dialogs().shown[0].text,
+                 window->text("cause_encoder_missing").replace("{codec}", "libx264"));
+        QCOMPARE(dialogs().shown[0].details,
+                 QStringLiteral("Stream #0:0 -> #0:0\nUnknown encoder 'libx264'"));
+        const QString message = QStringLiteral("FFmpeg a retourné le code 1.\nDernières lignes "
+                                               "de sortie :\nStream #0:0 -> #0:0\n"
+                                               "Unknown encoder 'libx264'");
         const QString log = window->error_log();
-        const qsizetype failed = log.indexOf(QStringLiteral("] Conversion échouée : ") + message);
-        const qsizetype error = log.indexOf(QStringLiteral("] Erreur de conversion : ") + message);
-        QVERIFY2(failed >= 0 && error > failed, qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("] Conversion échouée : ") + message),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("] Erreur de conversion : ") + message),
+                 qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("] ")), 2);
+        QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_failed"));
         verify_idle_controls();
     }
 

@@ -166,7 +166,7 @@ AudioStreamInfo audio_stream_info(const json& stream) {
 
 QStringList probe_arguments(const QString& file_path) {
     return {QStringLiteral("-v"),
-            QStringLiteral("quiet"),
+            QStringLiteral("error"),
             QStringLiteral("-print_format"),
             QStringLiteral("json"),
             QStringLiteral("-show_format"),
@@ -210,43 +210,67 @@ bool probe_is_current(const MediaInfo& info, const QString& path) {
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
-    QString failure;
-    std::optional<MediaInfo> info = _probe(file_path, failure);
+    Outcome ignored;
+    return analyze_video(file_path, ignored);
+}
+
+std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path,
+                                                      Outcome& failure) const {
+    QString line;
+    std::optional<MediaInfo> info = _probe(file_path, line, failure);
     if (!info)
-        print_diagnostic(failure);
+        print_diagnostic(line);
     return info;
 }
 
 std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure,
+                                               Outcome& outcome,
                                                const std::atomic<bool>* stop) const {
+    outcome = {};
+    outcome.input_path = file_path;
+    outcome.code = OutcomeCode::Failed;
     const PathKind kind = path_kind(file_path);
     if (kind == PathKind::Missing) {
+        outcome.cause = FailureCause::InputMissing;
         failure = QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path;
         return std::nullopt;
     }
     try {
         // ffprobe would wait on a pipe until its time limit, and read a device without end.
-        if (kind != PathKind::RegularFile)
+        if (kind != PathKind::RegularFile) {
+            outcome.cause = FailureCause::InputNotRegular;
             throw std::runtime_error(refusal_reason(kind).toStdString());
+        }
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
         options.stop = stop;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
-        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped)
+        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped) {
+            outcome.cause = !probe.started    ? FailureCause::ProgramNotStarted
+                            : probe.timed_out ? FailureCause::ProbeTimedOut
+                                              : FailureCause::Unrecognised;
+            outcome.code = probe.stopped ? OutcomeCode::Stopped : OutcomeCode::Failed;
+            outcome.detail = probe.error_description;
             throw std::runtime_error(probe.error_description.toStdString());
+        }
         if (probe.exit_code != 0) {
-            QString reason = probe.standard_error.trimmed();
-            if (reason.isEmpty())
-                reason = QStringLiteral("Code de retour non nul de ffprobe.");
-            failure = QStringLiteral("Échec de l'analyse FFprobe (") +
-                      QString::number(probe.exit_code) + QStringLiteral("): ") + reason;
+            // ffprobe runs with -v error: what it printed is its reason.
+            const QString reason = probe.standard_error.trimmed();
+            fail_from_output(outcome, reason.split(u'\n', Qt::SkipEmptyParts), probe.exit_code);
+            failure =
+                QStringLiteral("Échec de l'analyse FFprobe (") + QString::number(probe.exit_code) +
+                QStringLiteral("): ") +
+                (reason.isEmpty() ? QStringLiteral("Code de retour non nul de ffprobe.") : reason);
             return std::nullopt;
         }
         const json document = parse_json_bounded(probe.standard_output.toStdString());
         MediaInfo info = _parse_video_info(document, file_path, size_of_file(file_path));
         info.file_modified = QFileInfo(file_path).lastModified();
+        outcome.code = OutcomeCode::Succeeded;
         return info;
     } catch (const std::exception& error) {
+        if (outcome.detail.isEmpty())
+            outcome.detail = QString::fromUtf8(error.what());
         failure = QStringLiteral("Erreur analyse vidéo: ") + QString::fromUtf8(error.what());
         return std::nullopt;
     }

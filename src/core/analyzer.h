@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/outcome.h"
 #include "core/platform/paths_platform.h"
 #include <QDateTime>
 #include <QString>
@@ -105,10 +106,13 @@ public:
     // Runs ffprobe on the file (30 s at most). Every failure gives no record and one diagnostic
     // line on standard output.
     std::optional<MediaInfo> analyze_video(const QString& file_path) const;
+    // The same, and on failure `failure` tells why, as facts: the cause and ffprobe's words.
+    std::optional<MediaInfo> analyze_video(const QString& file_path, Outcome& failure) const;
 
-    // The same probe without the diagnostic line: on failure, `failure` holds the line's text.
-    // Any thread may run it; `stop`, when raised, kills ffprobe (the probe then fails).
-    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure,
+    // The same probe without the diagnostic line: on failure, `failure` holds the line's text
+    // and `outcome` the facts. Any thread may run it; `stop`, when raised, kills ffprobe (the
+    // probe then fails).
+    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure, Outcome& outcome,
                                     const std::atomic<bool>* stop = nullptr) const;
 
     // Reduces ffprobe's JSON document to a record. Throws (std::exception) on members of an

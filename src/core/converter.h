@@ -35,9 +35,9 @@ class VideoConverter : public QObject {
 
 public:
     using CodecTable = std::vector<std::pair<QString, QString>>; // id to display name
-    using ProgressCallback = std::function<void(int, const QString&, const QString&)>;
-    using CompleteCallback = std::function<void(bool, const QString&)>;
-    using ErrorCallback = std::function<void(const QString&)>;
+    using ProgressCallback = std::function<void(const ProgressReport&)>;
+    using CompleteCallback = std::function<void(const Outcome&)>;
+    using ErrorCallback = std::function<void(const Outcome&)>;
 
     // Views of the media table (MediaFormats) in the shapes the window and the tests read.
     static const QStringList SUPPORTED_FORMATS; // every container that has codec rules

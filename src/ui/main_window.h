@@ -215,7 +215,8 @@ public:
     // The probe of a video taken in, off the interface thread; the drop zone and the info card
     // show that it runs. A new input or a mode switch drops a probe still running.
     void _start_probe(const QString& path);
-    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure);
+    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure,
+                            const Outcome& facts);
     void _cancel_probe();
     void _show_probing(bool probing);
     bool _is_probing() const { return _probe_task.has_value(); }
@@ -264,10 +265,16 @@ public:
     void _on_image_conversion_done(const QString& output_path,
                                    const ImageConversionJob::Outcome& outcome);
     void _stop_conversion();
-    void _on_progress_update(int percent, const QString& time_remaining, const QString& speed);
-    void _on_conversion_complete(bool success, const QString& message);
-    void _on_conversion_error(const QString& error);
+    void _on_progress_update(const ProgressReport& report);
+    void _on_conversion_complete(const Outcome& outcome);
+    void _on_conversion_error(const Outcome& outcome);
     void _reset_ui();
+    // The progress card at the start of a run, and at its end: the outcome, no stale speed.
+    void _show_run_started();
+    void _show_run_ended(OutcomeCode code);
+    // `output_path` when nothing stands there; otherwise the user's choice: the same path
+    // (replace), the first free numbered one (keep both), or empty (cancel).
+    QString _confirmed_output_path(const QString& output_path);
 
     // After a start: brings the codec lists in line with what the controller chose and shows
     // the codec-adjustment box when it changed something.

@@ -7,6 +7,7 @@
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+#include "ui/outcome_text.h"
 #include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@ const QString kNoValue = QStringLiteral("\u2014");
 struct ProbeOutcome {
     std::optional<MediaInfo> info;
     QString failure; // the diagnostic line, when there is no record
+    Outcome facts;   // why there is none
 };
 
 // A warning box titled with the catalogue's "error".
@@ -104,22 +106,26 @@ void MainWindow::_start_probe(const QString& path) {
     _probe_task = _tasks.run<ProbeOutcome>(
         [prober = analyzer, path](const BackgroundTasks::StopFlag& stop) {
             ProbeOutcome outcome;
-            outcome.info = prober._probe(path, outcome.failure, &stop);
+            outcome.info = prober._probe(path, outcome.failure, outcome.facts, &stop);
             return outcome;
         },
         [this](ProbeOutcome outcome) {
-            _on_probe_finished(std::move(outcome.info), outcome.failure);
+            _on_probe_finished(std::move(outcome.info), outcome.failure, outcome.facts);
         });
 }
 
-void MainWindow::_on_probe_finished(std::optional<MediaInfo> info, const QString& failure) {
+void MainWindow::_on_probe_finished(std::optional<MediaInfo> info, const QString& failure,
+                                    const Outcome& facts) {
     _probe_task.reset();
     _show_probing(false);
     if (!info) {
         print_diagnostic(failure);
         // Forgotten before the box: a file dropped while it is open is not forgotten with it.
         _forget_input();
-        warn(*this, "conversion_failed");
+        dialogs->critical(this, tr(QStringLiteral("error")),
+                          tr(QStringLiteral("probe_failed")) + QLatin1Char('\n') +
+                              cause_sentence(tr, facts),
+                          outcome_details(facts));
         return;
     }
     video_info = std::move(info);

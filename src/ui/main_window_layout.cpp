@@ -253,8 +253,10 @@ QWidget* MainWindow::_create_video_controls() {
     }
     combo_resolution = new QComboBox;
     for (const auto& [id, label] : VideoConverter::RESOLUTIONS) {
+        // The catalogue words the labels that are not the same in both languages.
         const bool custom = id == QLatin1String("custom");
-        combo_resolution->addItem(custom ? tr(QStringLiteral("custom_resolution_option")) : label,
+        combo_resolution->addItem(custom ? tr(QStringLiteral("custom_resolution_option"))
+                                         : tr(QStringLiteral("resolution_") + id, label),
                                   id);
     }
 

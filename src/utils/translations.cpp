@@ -155,6 +155,81 @@ const Text TEXTS[] = {
     {"gpu_forced_off_for_codec",
      "GPU acceleration was disabled because {codec} requires software encoding.",
      "L'accélération GPU a été désactivée car {codec} nécessite un encodage logiciel."},
+    {"calculating", "Calculating…", "Calcul…"},
+    {"conversion_stopped", "Conversion stopped", "Conversion arrêtée"},
+    {"output_exists_title", "File already exists", "Le fichier existe déjà"},
+    {"output_exists",
+     "{path} already exists.\nReplace it, or keep both and give the new file the next free name?",
+     "{path} existe déjà.\nLe remplacer, ou garder les deux en donnant au nouveau fichier le "
+     "prochain nom libre ?"},
+    {"replace", "Replace", "Remplacer"},
+    {"keep_both", "Keep both", "Garder les deux"},
+    {"no_free_name", "No free name is left for the new file in this folder.",
+     "Aucun nom libre ne reste pour le nouveau fichier dans ce dossier."},
+    {"probe_failed", "This file cannot be read as a video.",
+     "Ce fichier ne peut pas être lu comme une vidéo."},
+    {"unknown_codec", "an unknown codec", "un codec inconnu"},
+    {"resolution_auto", "Auto (Original)", "Auto (originale)"},
+    {"resolution_426x240", "Very low (240p)", "Très basse (240p)"},
+    {"resolution_320x180", "Extreme (180p)", "Extrême (180p)"},
+    // The sentence for each failure cause, cause first and then what to do.
+    {"cause_unrecognised",
+     "The program stopped with an error (status {status}). Its last messages are in the details.",
+     "Le programme s'est arrêté sur une erreur (code {status}). Ses derniers messages figurent "
+     "dans les détails."},
+    {"cause_program_not_started",
+     "FFmpeg could not be started ({detail}). Install FFmpeg or check that it is on the search "
+     "path.",
+     "Impossible de lancer FFmpeg ({detail}). Installez FFmpeg ou vérifiez qu'il se trouve dans "
+     "le chemin de recherche."},
+    {"cause_probe_timed_out",
+     "Reading the file took too long. It may be on a slow or unreachable drive.",
+     "La lecture du fichier a pris trop de temps. Il se trouve peut-être sur un disque lent ou "
+     "inaccessible."},
+    {"cause_input_missing", "The source file is no longer there. Choose it again.",
+     "Le fichier source n'existe plus. Choisissez-le à nouveau."},
+    {"cause_input_not_regular",
+     "The source is not an ordinary file (a folder, a pipe or a device). Choose a video file.",
+     "La source n'est pas un fichier ordinaire (dossier, tube ou périphérique). Choisissez un "
+     "fichier vidéo."},
+    {"cause_output_not_replaceable",
+     "Something other than a file (a folder, a link or a device) stands where the output goes: "
+     "{path}. Choose another output folder.",
+     "Autre chose qu'un fichier (dossier, lien ou périphérique) occupe la place de la sortie : "
+     "{path}. Choisissez un autre dossier de sortie."},
+    {"cause_output_not_written", "The finished file could not be put in place ({detail}): {path}.",
+     "Le fichier terminé n'a pas pu être mis en place ({detail}) : {path}."},
+    {"cause_disk_full",
+     "The disk is full. Free some space or choose an output folder on another drive.",
+     "Le disque est plein. Libérez de la place ou choisissez un dossier de sortie sur un autre "
+     "disque."},
+    {"cause_folder_not_writable", "The output folder cannot be written. Choose another folder.",
+     "Impossible d'écrire dans le dossier de sortie. Choisissez un autre dossier."},
+    {"cause_name_too_long",
+     "The file name is too long. Rename the source file or choose a folder with a shorter path.",
+     "Le nom du fichier est trop long. Renommez le fichier source ou choisissez un dossier au "
+     "chemin plus court."},
+    {"cause_hardware_encoder_failed",
+     "The graphics encoder failed. Untick the GPU option and start again.",
+     "L'encodeur graphique a échoué. Décochez l'option GPU et relancez."},
+    {"cause_picture_too_large",
+     "The picture is too large for this codec. Choose a smaller size or another format.",
+     "L'image est trop grande pour ce codec. Choisissez une taille plus petite ou un autre "
+     "format."},
+    {"cause_encoder_missing",
+     "The encoder {codec} is missing from this ffmpeg. Choose another codec or install a "
+     "complete FFmpeg.",
+     "L'encodeur {codec} est absent de cet ffmpeg. Choisissez un autre codec ou installez un "
+     "FFmpeg complet."},
+    {"cause_undecodable_source",
+     "The source cannot be decoded: this ffmpeg has no decoder for {codec}. Install a complete "
+     "FFmpeg or choose another file.",
+     "La source ne peut pas être décodée : cet ffmpeg n'a pas de décodeur pour {codec}. "
+     "Installez un FFmpeg complet ou choisissez un autre fichier."},
+    {"cause_damaged_source",
+     "The source file is damaged or is not a video. Try another copy of the file.",
+     "Le fichier source est endommagé ou n'est pas une vidéo. Essayez une autre copie du "
+     "fichier."},
 };
 
 std::map<QString, TranslationManager::Catalogue> build_translations() {

@@ -11,9 +11,11 @@
 #include <functional>
 
 struct ShownDialog {
-    QString kind; // "warning", "critical", "information", "question", "open_file", "directory"
+    // "warning", "critical", "information", "question", "replace", "open_file", "directory"
+    QString kind;
     QString title;
     QString text;
+    QString details = {}; // a critical box's details
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -21,6 +23,8 @@ public:
     QList<ShownDialog> shown;
     QQueue<bool> question_replies; // an empty queue answers No, like a box closed unanswered
     QQueue<QString> path_replies;  // file and folder dialogs; an empty queue cancels
+    QQueue<ReplaceChoice> replace_replies; // an empty queue cancels
+    int questions_closed = 0;              // questions closed by the window while open
     // Runs while a box is "open", after it is recorded: lets a test handle queued events there,
     // as the nested event loop of a real box would.
     std::function<void(const ShownDialog&)> while_open;
@@ -28,15 +32,27 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override {
         record({QStringLiteral("warning"), title, text});
     }
-    void critical(QWidget*, const QString& title, const QString& text) override {
-        record({QStringLiteral("critical"), title, text});
+    void critical(QWidget*, const QString& title, const QString& text,
+                  const QString& details) override {
+        record({QStringLiteral("critical"), title, text, details});
     }
     void information(QWidget*, const QString& title, const QString& text) override {
         record({QStringLiteral("information"), title, text});
     }
     bool question(QWidget*, const QString& title, const QString& text) override {
+        question_open_ = true;
+        const int closed_before = questions_closed;
         record({QStringLiteral("question"), title, text});
-        return !question_replies.isEmpty() && question_replies.dequeue();
+        question_open_ = false;
+        const bool yes = !question_replies.isEmpty() && question_replies.dequeue();
+        return yes && questions_closed == closed_before; // a closed box answers No
+    }
+    void close_question() override { questions_closed += question_open_; }
+    ReplaceChoice ask_replace(QWidget*, const QString& title, const QString& text,
+                              const QString& replace_text, const QString& keep_both_text) override {
+        record({QStringLiteral("replace"), title, text,
+                replace_text + QLatin1Char('|') + keep_both_text});
+        return replace_replies.isEmpty() ? ReplaceChoice::Cancel : replace_replies.dequeue();
     }
     QString getOpenFileName(QWidget*, const QString& caption, const QString& dir,
                             const QString& filter) override {
@@ -64,4 +80,5 @@ private:
         }
     }
     QString next_path() { return path_replies.isEmpty() ? QString() : path_replies.dequeue(); }
+    bool question_open_ = false;
 };
