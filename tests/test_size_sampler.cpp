@@ -88,7 +88,7 @@ private slots:
                                            << "libvpx-vp9"
                                            << "libopus" << 0.005 << true;
         QTest::newRow("longer mkv, sampled") << 16.0 << "mkv"
-                                             << "mpeg4"
+                                             << "libx264"
                                              << "libmp3lame" << 0.15 << false;
     }
 

@@ -102,11 +102,12 @@ private slots:
             << "out.mp4"
             << QStringList{"ffmpeg", "-hide_banner", "-y",         "-hwaccel",
                            "cuda",   "-i",           "file:in.mov"} +
-                   maps + QStringList{"-c:v",      "h264_nvenc", "-b:v",
-                                      "2500k",     "-vf",        fit + ",format=nv12",
-                                      "-c:a",      "aac",        "-b:a",
-                                      "192k",      "-af",        aac_layouts,
-                                      "-progress", "pipe:1",     "file:out.mp4"};
+                   maps + QStringList{"-c:v",      "h264_nvenc",  "-b:v",
+                                      "2500k",     "-vf",         fit + ",format=nv12",
+                                      "-fps_mode", "vfr",         "-c:a",
+                                      "aac",       "-b:a",        "192k",
+                                      "-af",       aac_layouts,   "-progress",
+                                      "pipe:1",    "file:out.mp4"};
 
         ConversionParams x264 = nvenc;
         x264.encoder = "libx264";
@@ -128,9 +129,10 @@ private slots:
             << ConversionParams{} << "in.mov"
             << "out.mkv"
             << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
-                   QStringList{"-c:v",      "libx264", "-vf",         "format=yuv420p",
-                               "-c:a",      "aac",     "-af",         aac_layouts,
-                               "-progress", "pipe:1",  "file:out.mkv"};
+                   QStringList{"-c:v",        "libx264",   "-vf",       "format=yuv420p",
+                               "-fps_mode",   "vfr",       "-c:a",      "aac",
+                               "-af",         aac_layouts, "-progress", "pipe:1",
+                               "file:out.mkv"};
 
         ConversionParams qsv;
         qsv.encoder = "hevc_qsv";
@@ -149,6 +151,8 @@ private slots:
                                "format=nv12",
                                "-tag:v",
                                "hvc1",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "libopus",
                                "-af",
@@ -173,6 +177,8 @@ private slots:
                                "-vf",
                                "scale=720:405:force_original_aspect_ratio=decrease:"
                                "force_divisible_by=2,setsar=1,format=nv12",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "libmp3lame",
                                "-af",
@@ -193,6 +199,8 @@ private slots:
                                "libx264rgb",
                                "-vf",
                                "format=yuv420p",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "mystery",
                                "-preset",
@@ -213,6 +221,8 @@ private slots:
                                "libvpx-vp9",
                                "-vf",
                                "format=yuv420p",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "libvorbis",
                                "-af",
@@ -228,6 +238,26 @@ private slots:
                                "-progress",
                                "pipe:1",
                                "file:out.webm"};
+
+        ConversionParams avi = x264;
+        avi.frame_rate = "auto";
+        avi.audio_codec = "libmp3lame";
+        avi.threads = 0;
+        QTest::newRow("H.264 in AVI without B-frames, each frame keeping its time")
+            << avi << "in.mov"
+            << "out.avi"
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
+                   QStringList{"-c:v",        "libx264",
+                               "-b:v",        "2500k",
+                               "-vf",         "format=yuv420p",
+                               "-fps_mode",   "vfr",
+                               "-bf",         "0",
+                               "-c:a",        "libmp3lame",
+                               "-b:a",        "192k",
+                               "-af",         "aformat=channel_layouts=mono|stereo",
+                               "-preset",     "medium",
+                               "-progress",   "pipe:1",
+                               "file:out.avi"};
     }
     void command_line() {
         QFETCH(ConversionParams, params);

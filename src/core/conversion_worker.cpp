@@ -120,6 +120,7 @@ QStringList ConversionWorker::_build_ffmpeg_command(const std::optional<MediaInf
     command << colour_arguments(video) << codec_tag_arguments(encoder, container);
     if (is_present(p.frame_rate))
         command << QStringLiteral("-r") << *p.frame_rate;
+    command << timing_arguments(container, encoder, !is_present(p.frame_rate));
     command << QStringLiteral("-c:a") << audio_encoder;
     if (p.audio_bitrate.value_or(0) != 0)
         command << QStringLiteral("-b:a") << QString::number(*p.audio_bitrate) + u'k';

@@ -306,6 +306,8 @@ private:
     void _take_image_input(const QString& path, const QString& extension);
     void _take_video_input(const QString& path, const QString& extension);
     void _forget_input();
+    void _refuse_pictureless_input();
+    void _tell_streams_left_out();
     // Checks or unchecks the GPU box without running its toggled handler.
     void _set_gpu_checked_silently(bool checked);
     // The GPU text for a video codec, named by its display name, else by the list's current text.

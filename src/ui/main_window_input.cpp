@@ -129,6 +129,11 @@ void MainWindow::_on_probe_finished(std::optional<MediaInfo> info, const QString
         return;
     }
     video_info = std::move(info);
+    if (!video_info->video_stream) {
+        _refuse_pictureless_input();
+        return;
+    }
+    _tell_streams_left_out();
     image_info.reset();
     _display_video_info();
     _apply_quality_preset();
@@ -159,6 +164,37 @@ void MainWindow::_show_probing(bool probing) {
     info_group->show();
     info_stack->setCurrentIndex(0);
     label_duration->setText(tr(QStringLiteral("reading_file")));
+}
+
+// A file without a picture ffmpeg can decode converts to nothing worth having: it is refused,
+// with the reason.
+void MainWindow::_refuse_pictureless_input() {
+    const std::optional<QString> codec = video_info->undecodable_video;
+    const QString reason =
+        codec
+            ? tr(QStringLiteral("cannot_decode_picture")).replace(QStringLiteral("{codec}"), *codec)
+            : tr(QStringLiteral("no_picture_in_file"));
+    _forget_input(); // before the box, as for a failed probe
+    dialogs->warning(this, tr(QStringLiteral("error")), reason);
+}
+
+void MainWindow::_tell_streams_left_out() {
+    QStringList kinds;
+    for (const QString& type : video_info->undecodable_streams) {
+        const bool named = type == QLatin1String("audio") || type == QLatin1String("subtitle");
+        const QString kind =
+            tr(QStringLiteral("stream_kind_") + (named ? type : QStringLiteral("other")));
+        if (!kinds.contains(kind)) {
+            kinds << kind;
+        }
+    }
+    if (kinds.isEmpty()) {
+        return;
+    }
+    dialogs->information(
+        this, tr(QStringLiteral("information")),
+        tr(QStringLiteral("streams_left_out"))
+            .replace(QStringLiteral("{streams}"), kinds.join(QStringLiteral(", "))));
 }
 
 // Back to the no-input state of the current mode; the file label keeps the rejected name.
