@@ -2,6 +2,7 @@
 
 // Timing helpers and test pictures shared by the benchmarks.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 
@@ -23,6 +24,18 @@ inline double milliseconds(const std::function<void()>& action) {
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// Handles events until `done` holds or `limit_ms` has passed; returns whether it holds.
+inline bool process_events_until(const std::function<bool()>& done, int limit_ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 // A photo-like picture: smooth gradients with a little noise, so PNG and JPEG both work.

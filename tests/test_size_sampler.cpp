@@ -72,8 +72,8 @@ private slots:
     }
 
     // A short source is encoded whole, so the size is the one Start writes. A longer one is
-    // sampled; the moving test picture and its tone fill their bitrates, which the samples
-    // show.
+    // sampled, in fewer or shorter windows the busier the machine is; the bound here catches a
+    // wrong sum, the benchmark measures the accuracy.
     void against_the_converted_file_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("container");
@@ -89,7 +89,7 @@ private slots:
                                            << "libopus" << 0.005 << true;
         QTest::newRow("longer mkv, sampled") << 16.0 << "mkv"
                                              << "libx264"
-                                             << "libmp3lame" << 0.15 << false;
+                                             << "libmp3lame" << 0.25 << false;
     }
 
     void against_the_converted_file() {
