@@ -21,17 +21,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8()); // a settings file of its own
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    use_offscreen_home(home);
     QApplication app(argc, argv);
-    const int samples = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
+    const int samples = sample_count(argc, argv, 11);
 
-    ClipSpec spec;
-    spec.seconds = 10;
-    spec.size = QStringLiteral("1280x720");
-    const QString clip = make_clip(home.path(), QStringLiteral("clip.mp4"), spec);
+    const QString clip = make_clip(home.path(), QStringLiteral("clip.mp4"), phone_sized_clip());
     if (clip.isEmpty())
         return 2;
 

@@ -49,17 +49,12 @@ double direct_first_report(QStringList command) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8()); // a settings file of its own
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    use_offscreen_home(home);
     QApplication app(argc, argv);
-    const int samples = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    const int samples = sample_count(argc, argv, 9);
 
-    ClipSpec spec;
-    spec.seconds = 10;
-    spec.size = QStringLiteral("1280x720");
-    const QString clip = make_clip(home.path(), QStringLiteral("clip.mp4"), spec);
+    const QString clip = make_clip(home.path(), QStringLiteral("clip.mp4"), phone_sized_clip());
     if (clip.isEmpty())
         return 2;
 
@@ -79,11 +74,16 @@ int main(int argc, char** argv) {
 
     std::vector<double> window_ms, direct_ms;
     for (int i = 0; i < samples; ++i) {
-        window.label_time_remaining->clear(); // the first report writes it
+        bool reported = false;
         QElapsedTimer timer;
         timer.start();
         window.btn_convert->click();
-        if (!process_events_until([&] { return !window.label_time_remaining->text().isEmpty(); }))
+        // The worker's first report, as the window's own handler gets it: queued onto this
+        // thread. ffmpeg takes far longer to start than this connection does.
+        QObject::connect(
+            window.current_worker, &ConversionWorker::progress_update, &app,
+            [&reported](auto&&...) { reported = true; }, Qt::QueuedConnection);
+        if (!process_events_until([&reported] { return reported; }))
             return 2;
         window_ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         const QStringList command = window.current_worker->_build_ffmpeg_command(window.video_info);

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         return run_child(argc, argv, QString::fromLatin1(argv[2]));
 
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
+    const int rounds = sample_count(argc, argv, 11);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

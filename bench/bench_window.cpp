@@ -52,9 +52,8 @@ std::vector<double> time_windows(SettingsManager& settings, const HardwareFacili
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8()); // a settings file of its own
+    use_offscreen_home(home);
     QApplication app(argc, argv);
     SettingsManager settings;
 

@@ -96,6 +96,20 @@ private slots:
         QVERIFY(QFile::exists(QDir(w->label_output_folder->text()).filePath("clip_converted.mp4")));
     }
 
+    void unticking_the_gpu_while_start_waits_starts_at_once() {
+        const auto window = checking_window(Adapter::Nvidia);
+        WindowHarness& w = *window;
+        take_file(w, clip_);
+        w->btn_convert->click();
+        QVERIFY(w->current_worker.isNull());
+        w->check_use_gpu->click(); // the user would rather not wait
+        QVERIFY(!w->current_worker.isNull());
+        QCOMPARE(w->current_worker->conversion_params.encoder.value_or(QString()),
+                 QStringLiteral("libx264"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.dialogs->kinds(), QStringList{QStringLiteral("information")},
+                                  30000);
+    }
+
     void start_without_the_gpu_runs_at_once() {
         const auto window = checking_window(Adapter::Nvidia, false);
         WindowHarness& w = *window;

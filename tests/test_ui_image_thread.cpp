@@ -2,6 +2,7 @@
 // while the interface thread stays free, the wait cursor and the Start button meanwhile, the
 // boxes and log lines of each outcome, and closing or destroying the window during a run.
 
+#include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "window_harness.h"
 
@@ -10,10 +11,13 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(ReplaceChoice)
 
 class TestUiImageThread : public QObject {
     Q_OBJECT
@@ -137,6 +141,46 @@ private slots:
         QVERIFY(written.canRead());
     }
 
+    // A picture of that name exists: replaced, kept beside the new one, or left alone, as the
+    // user chooses before anything is written; the busy bar and "Converting..." meanwhile.
+    void existing_picture_is_replaced_kept_or_left_data() {
+        QTest::addColumn<ReplaceChoice>("choice");
+        QTest::addColumn<QString>("written"); // empty: nothing is written
+        QTest::newRow("replace") << ReplaceChoice::Replace << "photo.png";
+        QTest::newRow("keep both") << ReplaceChoice::KeepBoth << "photo (2).png";
+        QTest::newRow("cancel") << ReplaceChoice::Cancel << "";
+    }
+    void existing_picture_is_replaced_kept_or_left() {
+        QFETCH(ReplaceChoice, choice);
+        QFETCH(QString, written);
+        take_picture(QStringLiteral("photo.jpg"), "JPEG");
+        const QByteArray earlier("an earlier picture");
+        {
+            QFile file(output_of(QStringLiteral("photo.png")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        window->dialogs->replace_replies.enqueue(choice);
+        (*window)->btn_convert->click();
+        QCOMPARE(window->dialogs->kinds().value(0), QStringLiteral("replace"));
+        if (written.isEmpty()) {
+            QVERIFY(!(*window)->_image_job.is_running());
+            QCOMPARE(window->dialogs->kinds(), QStringList{QStringLiteral("replace")});
+            QVERIFY((*window)->btn_convert->isEnabled());
+        } else {
+            QVERIFY((*window)->progress_group->isVisible());
+            QCOMPARE((*window)->progress_bar->maximum(), 0); // busy
+            QCOMPARE((*window)->label_progress_status->text(), window->text("converting"));
+            wait_for_the_outcome();
+            verify_written(output_of(written), QStringLiteral("png"));
+            QCOMPARE((*window)->progress_bar->maximum(), 100);
+            QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_complete"));
+        }
+        QFile kept(output_of(QStringLiteral("photo.png")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll() == earlier, choice != ReplaceChoice::Replace);
+    }
+
     // The success box leads to the result: its folder, or the file selected in it.
     void success_box_leads_to_the_result_data() {
         QTest::addColumn<int>("choice");
@@ -196,14 +240,18 @@ private slots:
         QVERIFY(QDir(output_folder()).isEmpty());
     }
 
-    // Taking in another picture while one is written shows it, but Start waits for the run.
-    void start_stays_disabled_for_an_input_taken_meanwhile() {
-        take_picture(QStringLiteral("photo.jpg"), "JPEG");
+    // A picture dropped while one is written is not taken: the run keeps its input, its
+    // controls stay locked, and Start waits for the run.
+    void an_input_dropped_meanwhile_is_not_taken() {
+        const QString photo = take_picture(QStringLiteral("photo.jpg"), "JPEG");
         (*window)->btn_convert->click();
         const QString other =
             write_plain_picture(window->dir.path(), QStringLiteral("other.png"), "png");
         emit(*window)->drop_zone->file_dropped(other);
-        QCOMPARE((*window)->label_image_format->text(), QStringLiteral("PNG"));
+        QCOMPARE((*window)->label_image_format->text(), QStringLiteral("JPEG"));
+        QCOMPARE((*window)->input_file, std::optional<QString>(QDir::toNativeSeparators(photo)));
+        QVERIFY(!(*window)->combo_mode->isEnabled());
+        QVERIFY(!(*window)->combo_image_format->isEnabled());
         verify_converting_state();
 
         wait_for_the_outcome();

@@ -16,7 +16,10 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <map>
 #include <memory>
+
+Q_DECLARE_METATYPE(ReplaceChoice)
 
 namespace {
 
@@ -245,6 +248,55 @@ private slots:
         verify_idle_controls(100);
     }
 
+    // From Start to the end, nothing that defines the run can change: every such control is
+    // disabled, a drop is not taken, the Stop button has the focus; at the end each control is
+    // as it was.
+    void run_controls_are_locked() {
+        open_window(Adapter::Nvidia);
+        MainWindow& w = **window;
+        // Every control a run is made from, in one table.
+        const std::map<QString, QWidget*> controls = {{"combo_mode", w.combo_mode},
+                                                      {"drop_zone", w.drop_zone},
+                                                      {"btn_select_file", w.btn_select_file},
+                                                      {"combo_preset", w.combo_preset},
+                                                      {"combo_format", w.combo_format},
+                                                      {"combo_video_codec", w.combo_video_codec},
+                                                      {"combo_audio_codec", w.combo_audio_codec},
+                                                      {"spin_video_bitrate", w.spin_video_bitrate},
+                                                      {"spin_audio_bitrate", w.spin_audio_bitrate},
+                                                      {"combo_resolution", w.combo_resolution},
+                                                      {"spin_custom_width", w.spin_custom_width},
+                                                      {"spin_custom_height", w.spin_custom_height},
+                                                      {"combo_fps", w.combo_fps},
+                                                      {"check_use_gpu", w.check_use_gpu},
+                                                      {"btn_select_output", w.btn_select_output}};
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        w.combo_resolution->setCurrentIndex(w.combo_resolution->findData("custom"));
+        w.check_use_gpu->setChecked(false); // enabled, and the run on the processor
+        dialogs().shown.clear();
+        std::map<QString, bool> enabled_before;
+        for (const auto& [name, widget] : controls)
+            enabled_before[name] = widget->isEnabled();
+        const QString input = *w.input_file;
+
+        w.btn_convert->click();
+        QCOMPARE(w.focusWidget(), w.btn_stop);
+        for (const auto& [name, widget] : controls) {
+            QVERIFY2(!widget->isEnabled(), qPrintable(name));
+            // Keys reach nothing that would change the run.
+            QTest::keyClick(widget, Qt::Key_Down);
+        }
+        QCOMPARE(w.combo_mode->currentData().toString(), QStringLiteral("video"));
+        emit w.drop_zone->file_dropped(make_clip(media.path(), "other.mov", small_clip()));
+        QCOMPARE(*w.input_file, input);
+
+        verify_success(output_of(QStringLiteral("clip_converted.mp4")));
+        for (const auto& [name, widget] : controls)
+            QVERIFY2(widget->isEnabled() == enabled_before[name], qPrintable(name));
+        QVERIFY(enabled_before["check_use_gpu"] && enabled_before["spin_custom_width"]);
+    }
+
     void stop_answered_no_lets_the_run_go_on() {
         start_long_run();
         (*window)->btn_stop->click(); // no reply queued: the box is closed without a choice
@@ -300,6 +352,53 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("] ")), 2);
         QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_failed"));
         verify_idle_controls();
+    }
+
+    // An output of that name exists: the user chooses before anything starts, and an earlier
+    // file is only replaced when they say so.
+    void existing_output_is_replaced_kept_or_left_data() {
+        QTest::addColumn<ReplaceChoice>("choice");
+        QTest::addColumn<QString>("written"); // empty: nothing runs
+        QTest::newRow("replace") << ReplaceChoice::Replace << "clip_converted.mp4";
+        QTest::newRow("keep both, past the names taken")
+            << ReplaceChoice::KeepBoth << "clip_converted (3).mp4";
+        QTest::newRow("cancel") << ReplaceChoice::Cancel << "";
+    }
+    void existing_output_is_replaced_kept_or_left() {
+        QFETCH(ReplaceChoice, choice);
+        QFETCH(QString, written);
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        const QByteArray earlier("an earlier conversion");
+        for (const char* name : {"clip_converted.mp4", "clip_converted (2).mp4"}) {
+            QFile file(output_of(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        dialogs().replace_replies.enqueue(choice);
+        (*window)->btn_convert->click();
+        const ShownDialog question = dialogs().shown.value(0);
+        QCOMPARE(question.kind, QStringLiteral("replace"));
+        QCOMPARE(question.title, window->text("output_exists_title"));
+        QCOMPARE(question.text,
+                 window->text("output_exists")
+                     .replace("{path}", output_of(QStringLiteral("clip_converted.mp4"))));
+        QCOMPARE(question.details, window->text("replace") + u'|' + window->text("keep_both"));
+        const auto contents = [this](const char* name) {
+            QFile file(output_of(QString::fromLatin1(name)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (written.isEmpty()) {
+            QVERIFY(!(*window)->converter.is_converting());
+            QVERIFY((*window)->btn_stop->isHidden());
+            QVERIFY((*window)->progress_group->isHidden());
+            QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("replace")});
+        } else {
+            verify_success(output_of(written));
+            QCOMPARE(stream_codecs(output_of(written)), QStringLiteral("h264,aac"));
+        }
+        QCOMPARE(contents("clip_converted.mp4") == earlier, choice != ReplaceChoice::Replace);
+        QCOMPARE(contents("clip_converted (2).mp4"), earlier);
     }
 
     void close_during_a_run_asks_then_stops_it() {

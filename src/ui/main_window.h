@@ -9,8 +9,10 @@
 #include "core/platform/paths_platform.h"
 #include "core/platform/window_platform.h"
 #include "core/settings.h"
+#include "core/size_sampler.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
+#include "ui/run_lock.h"
 #include "utils/translations.h"
 
 #include <QElapsedTimer>
@@ -39,6 +41,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class SizeEstimateLabel;
 class WheelGuard;
 
 // What the window builds its services from. The defaults are the real machine, the programs on
@@ -90,6 +93,8 @@ public:
     // The image conversion under way, off the interface thread; destroying it waits for the
     // file to be written.
     ImageConversionJob _image_job;
+    // The controls that define a run, disabled from its start to its end.
+    RunLock _run_lock;
     // The hardware detection and the probes, off the interface thread. Declared after every
     // service it reads, so that its threads are joined before any of them goes.
     BackgroundTasks _tasks;
@@ -136,10 +141,11 @@ public:
     QLabel* label_codec = nullptr;
     QLabel* label_bitrate = nullptr;
     QLabel* label_size = nullptr;
-    QLabel* label_estimated = nullptr;
+    SizeEstimateLabel* label_estimated = nullptr;
     QLabel* label_image_format = nullptr;
     QLabel* label_image_dimensions = nullptr;
     QLabel* label_image_size = nullptr;
+    SizeEstimateLabel* label_image_estimated = nullptr;
     // Progress card
     CompactCard* progress_group = nullptr;
     QProgressBar* progress_bar = nullptr;
@@ -252,6 +258,11 @@ public:
     void _on_resolution_changed(int index);
     void _update_custom_resolution_visibility();
     void _update_estimated_size();
+    // What Start would encode with the current options, for measuring the size; none while a
+    // conversion runs.
+    std::optional<SampleJob> _sample_job() const;
+    // The picture's size in the chosen format, measured off the interface thread.
+    void _update_image_estimated_size();
     // (changed, the current codec id afterwards)
     std::pair<bool, std::optional<QString>>
     _apply_codec_constraints(QComboBox* combo, const std::optional<QStringList>& allowed,
@@ -302,6 +313,8 @@ public:
     // The progress card at the start of a run, and at its end: the outcome, no stale speed.
     void _show_run_started();
     void _show_run_ended(OutcomeCode code);
+    // Mode, input, options and output folder: what a run is made from.
+    std::vector<QWidget*> _run_controls() const;
     // `output_path` when nothing stands there; otherwise the user's choice: the same path
     // (replace), the first free numbered one (keep both), or empty (cancel).
     QString _confirmed_output_path(const QString& output_path);
@@ -318,6 +331,10 @@ private:
     QString _stored_text(const char* key, const QString& fallback) const;
     bool _stored_flag(const char* key, bool fallback) const;
     int _stored_int(const char* key, int fallback) const;
+    // The resolution and frame rate ids Start passes for the current choices ("custom" as
+    // width x height, "Auto" as "auto").
+    QString _chosen_resolution() const;
+    QString _chosen_frame_rate() const;
     // A path under the resource root.
     QString _resource(const QString& relative_path) const;
 
@@ -332,6 +349,7 @@ private:
     void _take_image_input(const QString& path, const QString& extension);
     void _take_video_input(const QString& path, const QString& extension);
     void _forget_input();
+    void _take_in_other_mode(const QString& path, const QString& mode);
     void _refuse_pictureless_input();
     void _tell_streams_left_out();
     // Checks or unchecks the GPU box without running its toggled handler.

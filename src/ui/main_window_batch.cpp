@@ -147,9 +147,6 @@ void MainWindow::_take_files(const QStringList& paths) {
     if (!_has_batch()) {
         // A folder without a video or a picture: said as for a file that cannot be taken.
         _forget_input();
-        label_selected_file->setText(QStringLiteral("<b>") +
-                                     QFileInfo(paths.value(0)).fileName().toHtmlEscaped() +
-                                     QStringLiteral("</b>"));
         dialogs->warning(this, tr(QStringLiteral("error")),
                          tr(image ? QStringLiteral("folder_without_pictures")
                                   : QStringLiteral("folder_without_videos")));

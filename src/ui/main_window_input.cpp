@@ -12,6 +12,7 @@
 #include "ui/batch_run.h"
 #include "ui/outcome_text.h"
 #include "ui/queue_widget.h"
+#include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,9 @@ void MainWindow::_select_input_file() {
 }
 
 void MainWindow::_on_file_dropped(const QString& file_path) {
+    if (_run_lock.is_locked()) {
+        return; // a running conversion keeps its input
+    }
     // An empty text stands for the current folder: it exists, and has no extension.
     if (!file_path.isEmpty() && !QFileInfo::exists(file_path)) {
         warn(*this, "file_not_found");
@@ -80,6 +84,10 @@ void MainWindow::_on_file_dropped(const QString& file_path) {
 }
 
 void MainWindow::_take_image_input(const QString& path, const QString& extension) {
+    if (_is_supported_video_file(extension)) {
+        _take_in_other_mode(path, QStringLiteral("video"));
+        return;
+    }
     if (!_is_supported_image_file(extension)) {
         warn(*this, "unsupported_image_input");
         _forget_input();
@@ -93,11 +101,29 @@ void MainWindow::_take_image_input(const QString& path, const QString& extension
     image_info = std::move(info);
     video_info.reset();
     _display_image_info();
-    _configure_image_output_formats(image_info->format);
+    _configure_image_output_formats(image_info->format); // refilled silently
     _update_convert_button_state();
+    _update_image_estimated_size();
+}
+
+// A video dropped in image mode, or a picture in video mode: the window takes it in the mode
+// it belongs to, and says so under its name.
+void MainWindow::_take_in_other_mode(const QString& path, const QString& mode) {
+    _set_mode(mode);
+    _on_file_dropped(path);
+    if (input_file) {
+        label_selected_file->setText(
+            label_selected_file->text() + QStringLiteral("<br><small>") +
+            tr(QStringLiteral("switched_to_") + mode + QStringLiteral("_mode")).toHtmlEscaped() +
+            QStringLiteral("</small>"));
+    }
 }
 
 void MainWindow::_take_video_input(const QString& path, const QString& extension) {
+    if (_is_supported_image_file(extension)) {
+        _take_in_other_mode(path, QStringLiteral("image"));
+        return;
+    }
     if (!_is_supported_video_file(extension)) {
         warn(*this, "unsupported_video_input");
         _forget_input();
@@ -206,8 +232,11 @@ void MainWindow::_tell_streams_left_out() {
             .replace(QStringLiteral("{streams}"), kinds.join(QStringLiteral(", "))));
 }
 
-// Back to the no-input state of the current mode; the file label keeps the rejected name.
+// Back to the no-input state of the current mode; the file label asks for a file again, as the
+// refused one is not taken (the box has named why).
 void MainWindow::_forget_input() {
+    label_selected_file->setText(tr(_is_image_mode() ? QStringLiteral("select_image_input_file")
+                                                     : QStringLiteral("select_input_file")));
     input_file.reset();
     video_info.reset();
     image_info.reset();
@@ -333,6 +362,16 @@ void MainWindow::_on_image_format_changed(int index) {
         settings.set(QStringLiteral("last_image_format"), format.toStdString());
     }
     _update_convert_button_state();
+    _update_image_estimated_size();
+}
+
+void MainWindow::_update_image_estimated_size() {
+    const QString target = combo_image_format->currentData().toString();
+    if (!_is_image_mode() || !image_info || !input_file || target.isEmpty()) {
+        label_image_estimated->reset();
+        return;
+    }
+    label_image_estimated->measure_image(image_converter, *input_file, target);
 }
 
 bool MainWindow::_is_supported_image_file(const QString& extension) {
@@ -358,11 +397,12 @@ void MainWindow::_update_convert_button_state() {
 
 void MainWindow::_reset_info_section() {
     info_group->hide();
-    for (QLabel* label :
-         {label_duration, label_resolution, label_codec, label_bitrate, label_size, label_estimated,
-          label_image_format, label_image_dimensions, label_image_size}) {
+    for (QLabel* label : {label_duration, label_resolution, label_codec, label_bitrate, label_size,
+                          label_image_format, label_image_dimensions, label_image_size}) {
         label->clear();
     }
+    label_estimated->reset();
+    label_image_estimated->reset();
 }
 
 QString MainWindow::_dropzone_text_for_mode(const std::optional<QString>& mode) const {

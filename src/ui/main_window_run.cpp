@@ -7,8 +7,10 @@
 #include "core/file_names.h"
 #include "ui/batch_run.h"
 #include "ui/compact_card.h"
+#include "ui/drop_zone.h"
 #include "ui/outcome_text.h"
 #include "ui/result_box.h"
+#include "ui/size_estimate_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 
 #include <algorithm>
 #include <functional>
@@ -71,13 +74,8 @@ MainWindow::VideoChoices MainWindow::_video_choices() const {
     choices.audio_codec = combo_audio_codec->currentData().toString();
     choices.video_bitrate = spin_video_bitrate->value();
     choices.audio_bitrate = spin_audio_bitrate->value();
-    choices.resolution = combo_resolution->currentData().toString();
-    if (choices.resolution == QLatin1String("custom"))
-        choices.resolution = QStringLiteral("%1x%2")
-                                 .arg(spin_custom_width->value())
-                                 .arg(spin_custom_height->value());
-    const QString fps_text = combo_fps->currentText();
-    choices.frame_rate = fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
+    choices.resolution = _chosen_resolution();
+    choices.frame_rate = _chosen_frame_rate();
     choices.use_gpu = check_use_gpu->isChecked();
     return choices;
 }
@@ -103,6 +101,8 @@ void MainWindow::_start_conversion() {
         _start_image_conversion(output_folder);
         return;
     }
+    // The measuring ffmpeg goes before the conversion's starts.
+    label_estimated->stop();
     if (check_use_gpu->isChecked() && !hardware.is_detected()) {
         // The encoder depends on what the detection finds; the run starts when it ends.
         _start_after_detection = true;
@@ -116,8 +116,10 @@ void MainWindow::_start_conversion() {
     const VideoChoices choices = _video_choices();
     const QString output_file = _confirmed_output_path(native_path_in(
         output_folder, VideoConverter::get_output_filename(*input_file, choices.format)));
-    if (output_file.isEmpty())
+    if (output_file.isEmpty()) {
+        _update_estimated_size(); // not started after all: measured again
         return;
+    }
     const bool use_gpu = choices.use_gpu;
 
     _show_run_started();
@@ -282,13 +284,20 @@ void MainWindow::_on_conversion_error(const Outcome& outcome) {
 }
 
 void MainWindow::_reset_ui() {
+    _run_lock.unlock();
     btn_convert->show();
     btn_stop->hide();
     _taskbar_progress.clear(winId());
     _update_convert_button_state();
+    _update_estimated_size(); // measured again, now that the processors are free
+}
+
+std::vector<QWidget*> MainWindow::_run_controls() const {
+    return {combo_mode, drop_zone, btn_select_file, mode_stack, check_use_gpu, btn_select_output};
 }
 
 void MainWindow::_show_run_started() {
+    _run_lock.lock(_run_controls());
     progress_group->show();
     progress_bar->setValue(0);
     label_progress_status->setText(tr(QStringLiteral("converting")));
@@ -297,6 +306,7 @@ void MainWindow::_show_run_started() {
 }
 
 void MainWindow::_show_run_ended(OutcomeCode code) {
+    _run_lock.unlock();
     // 100 only for a finished file; no speed or time left survives the run.
     progress_bar->setValue(code == OutcomeCode::Succeeded ? 100 : 0);
     label_progress_status->setText(
@@ -349,6 +359,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when
     // the program quits: the stopped worker gets a bounded time to end its child.
     ++_run_serial;
+    label_estimated->stop();
+    label_image_estimated->stop();
     if (current_worker)
         current_worker->wait(CLOSE_WAIT_MS);
     _save_window_settings();
