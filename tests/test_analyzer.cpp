@@ -157,6 +157,120 @@ private slots:
         }
     }
 
+    // Files from DVDs, camcorders and phones, and the awkward ones: each row is made by ffmpeg,
+    // some then altered as real files come (a cover first, a track no decoder knows, a header
+    // that lies about the length).
+    void probes_the_files_people_have_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("alteration");
+        QTest::addColumn<QString>("video");      // codec and size, or "none"
+        QTest::addColumn<QString>("audio");      // codec, or "none"
+        QTest::addColumn<double>("duration");    // seconds of content
+        QTest::addColumn<QString>("left_out");   // undecodable_streams, joined
+        QTest::addColumn<QString>("unreadable"); // undecodable_video, or empty
+
+        const QStringList clip = video_320x240 + sine_mono;
+        QTest::newRow("DVD MPEG-PS")
+            << "dvd.vob" << clip + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2"} << ""
+            << "mpeg2video 320x240"
+            << "mp2" << 1.0 << ""
+            << "";
+        QTest::newRow("camcorder MPEG-TS")
+            << "cam.m2ts" << clip + x264 + QStringList{"-c:a", "ac3"} << ""
+            << "h264 320x240"
+            << "ac3" << 1.0 << ""
+            << "";
+        QTest::newRow("phone 3GP")
+            << "phone.3gp" << clip + QStringList{"-c:v", "mpeg4", "-c:a", "aac"} << ""
+            << "mpeg4 320x240"
+            << "aac" << 1.0 << ""
+            << "";
+        QTest::newRow("Ogg video")
+            << "clip.ogv" << clip + QStringList{"-c:v", "libtheora", "-c:a", "libvorbis"} << ""
+            << "theora 320x240"
+            << "vorbis" << 1.0 << ""
+            << "";
+        QTest::newRow("ASF") << "clip.asf" << clip + QStringList{"-c:v", "wmv2", "-c:a", "wmav2"}
+                             << ""
+                             << "wmv2 320x240"
+                             << "wmav2" << 1.0 << ""
+                             << "";
+        QTest::newRow("cover picture before the video")
+            << "cover.mp4"
+            << QStringList{"-f", "lavfi", "-i", "color=c=red:s=300x300:d=0.04"} + clip +
+                   QStringList{"-map", "0", "-map", "1", "-map", "2"} + x264 +
+                   QStringList{"-c:v:0", "png", "-disposition:v:0", "attached_pic", "-c:a", "aac"}
+            << "cover first"
+            << "h264 320x240"
+            << "aac" << 1.0 << ""
+            << "";
+        QTest::newRow("audio no decoder knows")
+            << "odd.mp4" << clip + x264 + QStringList{"-c:a", "aac"} << "unknown audio"
+            << "h264 320x240"
+            << "none" << 1.0 << "audio"
+            << "";
+        QTest::newRow("picture no decoder knows")
+            << "odd.mp4" << clip + x264 + QStringList{"-c:a", "aac"} << "unknown video"
+            << "none"
+            << "aac" << 1.0 << ""
+            << "ZZZ1";
+        QTest::newRow("audio only") << "song.m4a" << sine_mono + QStringList{"-c:a", "aac"} << ""
+                                    << "none"
+                                    << "aac" << 1.0 << ""
+                                    << "";
+        QTest::newRow("timestamps from 10 s")
+            << "late.mp4" << video_320x240 + x264 + QStringList{"-output_ts_offset", "10"} << ""
+            << "h264 320x240"
+            << "none" << 1.0 << ""
+            << "";
+        QTest::newRow("fragmented, header claiming 39 hours")
+            << "frag.mp4"
+            << video_320x240 + x264 +
+                   QStringList{"-movflags", "frag_keyframe+empty_moov", "-video_track_timescale",
+                               "30000"}
+            << "long header"
+            << "h264 320x240"
+            << "none" << 1.0 << ""
+            << "";
+    }
+    void probes_the_files_people_have() {
+        VTQ_REQUIRE_FFMPEG();
+        QFETCH(QString, name);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, alteration);
+        QFETCH(QString, video);
+        QFETCH(QString, audio);
+        QFETCH(double, duration);
+        QFETCH(QString, left_out);
+        QFETCH(QString, unreadable);
+        QTemporaryDir dir;
+        const QString path = make_media(dir.path(), name, arguments);
+        QVERIFY(!path.isEmpty());
+        if (alteration == "cover first")
+            QVERIFY(move_cover_first(path));
+        else if (alteration == "unknown audio")
+            QVERIFY(replace_in_file(path, {{"mp4a", "zzz4"}, {"esds", "zzds"}}));
+        else if (alteration == "unknown video")
+            QVERIFY(replace_in_file(path, {{"avc1", "zzz1"}}));
+        else if (alteration == "long header")
+            QVERIFY(set_track_duration(path, 0xFFFFFFFF));
+
+        const std::optional<MediaInfo> info = VideoAnalyzer().analyze_video(path);
+        QVERIFY(info);
+        const QString described = info->video_stream ? QStringLiteral("%1 %2x%3")
+                                                           .arg(info->video_stream->codec)
+                                                           .arg(info->video_stream->width)
+                                                           .arg(info->video_stream->height)
+                                                     : QStringLiteral("none");
+        QCOMPARE(described, video);
+        QCOMPARE(info->audio_stream ? info->audio_stream->codec : QStringLiteral("none"), audio);
+        QVERIFY2(std::abs(info->duration - duration) < 0.15,
+                 qPrintable(QString::number(info->duration)));
+        QCOMPARE(info->undecodable_streams.join(','), left_out);
+        QCOMPARE(info->undecodable_video.value_or(QString()), unreadable);
+    }
+
     void skips_a_leading_subtitle_stream() {
         VTQ_REQUIRE_FFMPEG();
         QTemporaryDir dir;
@@ -213,7 +327,7 @@ private slots:
         QFile written(arguments_file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"-v", "quiet", "-print_format", "json", "-show_format",
+                 QStringList({"-v", "warning", "-print_format", "json", "-show_format",
                               "-show_streams", "file:" + clip}));
     }
 
@@ -276,8 +390,16 @@ private slots:
         file.close();
         const auto [info, output] = probe_printing("ffprobe", path);
         QVERIFY(!info);
-        QCOMPARE(output, QString("Échec de l'analyse FFprobe (1): "
-                                 "Code de retour non nul de ffprobe.\n"));
+        // ffprobe runs with -v warning, so its reason is kept.
+        QVERIFY2(output.startsWith(QString("Échec de l'analyse FFprobe (1): ")),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QString("Invalid data found when processing input")),
+                 qPrintable(output));
+        Outcome failure;
+        QVERIFY(!VideoAnalyzer().analyze_video(path, failure));
+        QCOMPARE(failure.cause, FailureCause::DamagedSource);
+        QCOMPARE(failure.exit_status, std::optional<int>(1));
+        QVERIFY(failure.last_lines.join(u'\n').contains(QString("Invalid data found")));
     }
 
     void starts_no_process_for_a_missing_path() {

@@ -74,6 +74,13 @@ private slots:
         QVERIFY(!make_clip(files_.path(), QStringLiteral("sound.mkv"),
                            {0.4, false, true, {}, 25, {QStringLiteral("-c:a"), "aac"}})
                      .isEmpty());
+        for (const char* name : {"odd_picture.mp4", "odd_sound.mp4"}) {
+            QVERIFY(
+                !make_clip(files_.path(), QString::fromLatin1(name), {0.4, true, true}).isEmpty());
+        }
+        // Tags no decoder knows, as files from other programs have them.
+        QVERIFY(replace_in_file(path("odd_picture.mp4"), {{"avc1", "zzz1"}}));
+        QVERIFY(replace_in_file(path("odd_sound.mp4"), {{"mp4a", "zzz4"}, {"esds", "zzds"}}));
         QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("photo.jpg"), "jpeg").isEmpty());
         QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("pic.jpg"), "png").isEmpty());
         QVERIFY(!write_plain_picture(files_.path(), QStringLiteral("image.png"), "png").isEmpty());
@@ -118,7 +125,10 @@ private slots:
         row("video: a dot at the end", "video", "clip.", "unsupported_video_input");
         row("video: another extension", "video", "movie.txt", "unsupported_video_input");
         row("video: an empty path", "video", "", "unsupported_video_input");
-        row("video: ffprobe cannot read it", "video", "broken.mp4", "conversion_failed");
+        row("video: ffprobe cannot read it", "video", "broken.mp4", "cause_damaged_source");
+        row("video: sound alone", "video", "sound.mkv", "no_picture_in_file");
+        row("video: a picture no decoder knows", "video", "odd_picture.mp4",
+            "cannot_decode_picture");
         row("image: a video", "image", "CLIP.MP4", "unsupported_image_input");
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
@@ -128,7 +138,7 @@ private slots:
                 continue;
             const QByteArray video = QByteArray("video: special file ") + name;
             row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),
-                "conversion_failed");
+                "cause_input_not_regular");
             const QByteArray image = QByteArray("image: special file ") + name;
             row(image.constData(), "image", qPrintable(QString::fromLatin1(name) + ".png"),
                 "image_metadata_error", "Image analysis failed for ");
@@ -154,9 +164,15 @@ private slots:
         take_file(window, file);
         QVERIFY2(!watchdog.fired(), "the window waited on a pipe");
 
-        QCOMPARE(window.dialogs->kinds(), QStringList{"warning"});
+        // A file ffprobe cannot read gets the one error box of a failure: the probe's failure,
+        // then its cause; the others a warning.
+        const bool probe_failure = warning.startsWith(QLatin1String("cause_"));
+        QCOMPARE(window.dialogs->kinds(), QStringList{probe_failure ? "critical" : "warning"});
         QCOMPARE(window.dialogs->shown[0].title, window.text("error"));
-        QCOMPARE(window.dialogs->shown[0].text, window.text(qPrintable(warning)));
+        QCOMPARE(window.dialogs->shown[0].text,
+                 probe_failure
+                     ? window.text("probe_failed") + u'\n' + window.text(qPrintable(warning))
+                     : window.text(qPrintable(warning)).replace("{codec}", "ZZZ1"));
         QVERIFY(!window->input_file);
         QVERIFY(!window->video_info);
         QVERIFY(!window->image_info);
@@ -248,9 +264,10 @@ private slots:
         QCOMPARE(window->spin_video_bitrate->value(),
                  std::max(presets[1].second.video_bitrate, 150));
         QCOMPARE(window->label_estimated->text(),
-                 VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
-                     window->video_info, window->spin_video_bitrate->value(),
-                     window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
+                 QStringLiteral("≈ ") +
+                     VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
+                         window->video_info, window->spin_video_bitrate->value(),
+                         window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
         QVERIFY(!window->label_estimated->text().isEmpty());
         QVERIFY(window->btn_convert->isEnabled());
     }
@@ -266,16 +283,15 @@ private slots:
         QCOMPARE(window->label_resolution->text(), QStringLiteral("180x320 @ 25.0fps"));
     }
 
-    void a_clip_without_pictures_is_taken_without_a_preset() {
+    void a_clip_whose_sound_cannot_be_decoded_is_taken_with_a_notice() {
         WindowHarness window;
-        take_file(window, path("sound.mkv"));
-        QVERIFY(window.dialogs->shown.isEmpty());
-        QVERIFY(window->video_info && !window->video_info->video_stream);
-        QCOMPARE(window->spin_video_bitrate->value(), 2500);
-        QCOMPARE(window->spin_audio_bitrate->value(), 192);
-        QVERIFY(!window->label_size->text().isEmpty());
-        QVERIFY(!window->label_estimated->text().isEmpty());
-        QCOMPARE(window->label_resolution->text(), QStringLiteral("\u2014"));
+        take_file(window, path("odd_sound.mp4"));
+        QCOMPARE(window.dialogs->kinds(), QStringList{"information"});
+        QCOMPARE(
+            window.dialogs->shown[0].text,
+            window.text("streams_left_out").replace("{streams}", window.text("stream_kind_audio")));
+        QVERIFY(window->video_info && window->video_info->video_stream);
+        QVERIFY(!window->video_info->audio_stream);
         QVERIFY(window->btn_convert->isEnabled());
     }
 

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(ReplaceChoice)
+
 namespace {
 
 // ffprobe's names of the codecs in a file, one per stream: "h264,aac".
@@ -95,14 +97,17 @@ class TestUiRunThread : public QObject {
         QCOMPARE(box.kind, QStringLiteral("information"));
         QCOMPARE(box.title, window->text("success"));
         QCOMPARE(box.text, window->text("conversion_complete") + u'\n' + output);
-        verify_idle_controls();
+        verify_idle_controls(100);
+        QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_complete"));
         QVERIFY(window->error_log().isEmpty());
     }
 
-    void verify_idle_controls() {
+    // Ready for the next run; the bar full only after a finished file, and no speed or time
+    // left of the run still on show.
+    void verify_idle_controls(int bar = 0) {
         QVERIFY((*window)->btn_convert->isVisible());
         QVERIFY((*window)->btn_stop->isHidden());
-        QCOMPARE((*window)->progress_bar->value(), 0);
+        QCOMPARE((*window)->progress_bar->value(), bar);
     }
 
 private slots:
@@ -193,7 +198,7 @@ private slots:
         verify_success(output_of(QStringLiteral("clip_converted.mkv")));
     }
 
-    void stop_asks_resets_at_once_then_reports_the_cancellation() {
+    void stop_asks_resets_at_once_then_says_stopped() {
         start_long_run();
         dialogs().question_replies.enqueue(true);
         bool moved_under_question = false;
@@ -208,19 +213,38 @@ private slots:
         QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
         QCOMPARE(dialogs().shown[0].title, window->text("stop"));
         QCOMPARE(dialogs().shown[0].text, window->text("cancel_confirmation"));
-        verify_idle_controls(); // before the worker has reported anything
+        QVERIFY((*window)->btn_convert->isVisible()); // before the worker has reported anything
+        QVERIFY((*window)->btn_stop->isHidden());
 
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 10000);
-        QCOMPARE(dialogs().shown[1].kind, QStringLiteral("warning"));
-        QCOMPARE(dialogs().shown[1].title, window->text("error"));
-        QCOMPARE(dialogs().shown[1].text,
-                 window->text("conversion_failed") + QStringLiteral("\nConversion annulée"));
-        const QString log = window->error_log();
-        QCOMPARE(log.count(u'\n'), 1);
-        QVERIFY2(log.trimmed().endsWith(u"] Conversion échouée : Conversion annulée"),
-                 qPrintable(log));
+        // A stop is no failure: no box, no log line, a short status.
+        QTRY_COMPARE_WITH_TIMEOUT((*window)->label_progress_status->text(),
+                                  window->text("conversion_stopped"), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("question")});
+        QVERIFY(window->error_log().isEmpty());
+        QVERIFY((*window)->label_time_remaining->text().isEmpty());
         QCOMPARE(count_child_processes_named(QStringLiteral("ffmpeg")), 0);
         verify_idle_controls();
+    }
+
+    // The run ends while the user still reads the stop question: the question goes, and the
+    // run's own box tells how it ended.
+    void run_ending_under_the_stop_question_closes_it() {
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        (*window)->btn_convert->click();
+        dialogs().question_replies.enqueue(true); // what the user would have answered later
+        dialogs().while_open = [&](const ShownDialog& shown) {
+            if (shown.kind == QLatin1String("question"))
+                QTRY_VERIFY_WITH_TIMEOUT(dialogs().questions_closed == 1, 30000);
+        };
+        (*window)->btn_stop->click();
+        dialogs().while_open = nullptr;
+        QCOMPARE(dialogs().kinds(),
+                 (QStringList{QStringLiteral("question"), QStringLiteral("information")}));
+        // The closed question answered No: the finished file stays.
+        QVERIFY(QFileInfo::exists(output_of(QStringLiteral("clip_converted.mp4"))));
+        verify_idle_controls(100);
     }
 
     void stop_answered_no_lets_the_run_go_on() {
@@ -250,35 +274,81 @@ private slots:
         QVERIFY(window->error_log().isEmpty());
     }
 
-    void ffmpeg_failure_shows_two_boxes_and_logs_two_lines() {
+    void ffmpeg_failure_shows_one_box_cause_first_and_logs_two_lines() {
         open_window(Adapter::None,
                     write_fake_program(media.path(), QStringLiteral("ffmpeg"),
-                                       QStringLiteral("out Unknown encoder\\n\nexit 1")));
+                                       QStringLiteral("out Stream #0:0 -> #0:0\\n\n"
+                                                      "out Unknown encoder 'libx264'\\n\nexit 1")));
         prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
                       QStringLiteral("mp4"));
-        // A real box waits in a nested event loop, where the completion report that follows
-        // the error report is handled.
-        dialogs().while_open = [this](const ShownDialog& shown) {
-            if (shown.kind == QLatin1String("critical"))
-                QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 10000);
-        };
         (*window)->btn_convert->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs().shown.size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((*window)->btn_stop->isHidden(), 20000);
+        QCoreApplication::processEvents();
 
-        const QString message = QStringLiteral(
-            "FFmpeg a retourné le code 1.\nDernières lignes de sortie :\nUnknown encoder");
-        QCOMPARE(dialogs().kinds(),
-                 (QStringList{QStringLiteral("critical"), QStringLiteral("warning")}));
-        QCOMPARE(dialogs().shown[0].title, window->text("error"));
-        QCOMPARE(dialogs().shown[0].text, message);
-        QCOMPARE(dialogs().shown[1].title, window->text("error"));
-        QCOMPARE(dialogs().shown[1].text, window->text("conversion_failed") + u'\n' + message);
+        QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("critical")});
+        QCOMPARE(dialogs().shown[0].title, window->text("conversion_failed"));
+        QCOMPARE(dialogs().shown[0].text,
+                 window->text("cause_encoder_missing").replace("{codec}", "libx264"));
+        QCOMPARE(dialogs().shown[0].details,
+                 QStringLiteral("Stream #0:0 -> #0:0\nUnknown encoder 'libx264'"));
+        const QString message = QStringLiteral("FFmpeg a retourné le code 1.\nDernières lignes "
+                                               "de sortie :\nStream #0:0 -> #0:0\n"
+                                               "Unknown encoder 'libx264'");
         const QString log = window->error_log();
-        const qsizetype failed = log.indexOf(QStringLiteral("] Conversion échouée : ") + message);
-        const qsizetype error = log.indexOf(QStringLiteral("] Erreur de conversion : ") + message);
-        QVERIFY2(failed >= 0 && error > failed, qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("] Conversion échouée : ") + message),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("] Erreur de conversion : ") + message),
+                 qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("] ")), 2);
+        QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_failed"));
         verify_idle_controls();
+    }
+
+    // An output of that name exists: the user chooses before anything starts, and an earlier
+    // file is only replaced when they say so.
+    void existing_output_is_replaced_kept_or_left_data() {
+        QTest::addColumn<ReplaceChoice>("choice");
+        QTest::addColumn<QString>("written"); // empty: nothing runs
+        QTest::newRow("replace") << ReplaceChoice::Replace << "clip_converted.mp4";
+        QTest::newRow("keep both, past the names taken")
+            << ReplaceChoice::KeepBoth << "clip_converted (3).mp4";
+        QTest::newRow("cancel") << ReplaceChoice::Cancel << "";
+    }
+    void existing_output_is_replaced_kept_or_left() {
+        QFETCH(ReplaceChoice, choice);
+        QFETCH(QString, written);
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        const QByteArray earlier("an earlier conversion");
+        for (const char* name : {"clip_converted.mp4", "clip_converted (2).mp4"}) {
+            QFile file(output_of(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        dialogs().replace_replies.enqueue(choice);
+        (*window)->btn_convert->click();
+        const ShownDialog question = dialogs().shown.value(0);
+        QCOMPARE(question.kind, QStringLiteral("replace"));
+        QCOMPARE(question.title, window->text("output_exists_title"));
+        QCOMPARE(question.text,
+                 window->text("output_exists")
+                     .replace("{path}", output_of(QStringLiteral("clip_converted.mp4"))));
+        QCOMPARE(question.details, window->text("replace") + u'|' + window->text("keep_both"));
+        const auto contents = [this](const char* name) {
+            QFile file(output_of(QString::fromLatin1(name)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (written.isEmpty()) {
+            QVERIFY(!(*window)->converter.is_converting());
+            QVERIFY((*window)->btn_stop->isHidden());
+            QVERIFY((*window)->progress_group->isHidden());
+            QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("replace")});
+        } else {
+            verify_success(output_of(written));
+            QCOMPARE(stream_codecs(output_of(written)), QStringLiteral("h264,aac"));
+        }
+        QCOMPARE(contents("clip_converted.mp4") == earlier, choice != ReplaceChoice::Replace);
+        QCOMPARE(contents("clip_converted (2).mp4"), earlier);
     }
 
     void close_during_a_run_asks_then_stops_it() {

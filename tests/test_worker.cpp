@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,17 +25,6 @@ ConversionParams software_params(double duration = 0) {
     params.threads = 2;
     params.duration = duration;
     return params;
-}
-
-// "1h 2m", "2m 5s" or "59s" back to seconds (at the precision shown).
-int shown_seconds(const QString& text) {
-    static const QRegularExpression part(QStringLiteral(R"((\d+)([hms]))"));
-    int seconds = 0;
-    for (const QRegularExpressionMatch& match : part.globalMatch(text)) {
-        const int unit = match.captured(2) == u'h' ? 3600 : match.captured(2) == u'm' ? 60 : 1;
-        seconds += match.captured(1).toInt() * unit;
-    }
-    return seconds;
 }
 
 // How a crash's status reads: minus the signal on Linux (SIGSEGV), the system's status on
@@ -113,11 +103,12 @@ private slots:
             << "out.mp4"
             << QStringList{"ffmpeg", "-hide_banner", "-y",         "-hwaccel",
                            "cuda",   "-i",           "file:in.mov"} +
-                   maps + QStringList{"-c:v",      "h264_nvenc", "-b:v",
-                                      "2500k",     "-vf",        fit + ",format=nv12",
-                                      "-c:a",      "aac",        "-b:a",
-                                      "192k",      "-af",        aac_layouts,
-                                      "-progress", "pipe:1",     "file:out.mp4"};
+                   maps + QStringList{"-c:v",      "h264_nvenc",  "-b:v",
+                                      "2500k",     "-vf",         fit + ",format=nv12",
+                                      "-fps_mode", "vfr",         "-c:a",
+                                      "aac",       "-b:a",        "192k",
+                                      "-af",       aac_layouts,   "-progress",
+                                      "pipe:1",    "file:out.mp4"};
 
         ConversionParams x264 = nvenc;
         x264.encoder = "libx264";
@@ -139,9 +130,10 @@ private slots:
             << ConversionParams{} << "in.mov"
             << "out.mkv"
             << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
-                   QStringList{"-c:v",      "libx264", "-vf",         "format=yuv420p",
-                               "-c:a",      "aac",     "-af",         aac_layouts,
-                               "-progress", "pipe:1",  "file:out.mkv"};
+                   QStringList{"-c:v",        "libx264",   "-vf",       "format=yuv420p",
+                               "-fps_mode",   "vfr",       "-c:a",      "aac",
+                               "-af",         aac_layouts, "-progress", "pipe:1",
+                               "file:out.mkv"};
 
         ConversionParams qsv;
         qsv.encoder = "hevc_qsv";
@@ -160,6 +152,8 @@ private slots:
                                "format=nv12",
                                "-tag:v",
                                "hvc1",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "libopus",
                                "-af",
@@ -184,6 +178,8 @@ private slots:
                                "-vf",
                                "scale=720:405:force_original_aspect_ratio=decrease:"
                                "force_divisible_by=2,setsar=1,format=nv12",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "libmp3lame",
                                "-af",
@@ -204,6 +200,8 @@ private slots:
                                "libx264rgb",
                                "-vf",
                                "format=yuv420p",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "mystery",
                                "-preset",
@@ -224,6 +222,8 @@ private slots:
                                "libvpx-vp9",
                                "-vf",
                                "format=yuv420p",
+                               "-fps_mode",
+                               "vfr",
                                "-c:a",
                                "libvorbis",
                                "-af",
@@ -239,6 +239,26 @@ private slots:
                                "-progress",
                                "pipe:1",
                                "file:out.webm"};
+
+        ConversionParams avi = x264;
+        avi.frame_rate = "auto";
+        avi.audio_codec = "libmp3lame";
+        avi.threads = 0;
+        QTest::newRow("H.264 in AVI without B-frames, each frame keeping its time")
+            << avi << "in.mov"
+            << "out.avi"
+            << QStringList{"ffmpeg", "-hide_banner", "-y", "-i", "file:in.mov"} + maps +
+                   QStringList{"-c:v",        "libx264",
+                               "-b:v",        "2500k",
+                               "-vf",         "format=yuv420p",
+                               "-fps_mode",   "vfr",
+                               "-bf",         "0",
+                               "-c:a",        "libmp3lame",
+                               "-b:a",        "192k",
+                               "-af",         "aformat=channel_layouts=mono|stereo",
+                               "-preset",     "medium",
+                               "-progress",   "pipe:1",
+                               "file:out.avi"};
     }
     void command_line() {
         QFETCH(ConversionParams, params);
@@ -254,100 +274,144 @@ private slots:
         QTest::addColumn<double>("duration");
         QTest::addColumn<bool>("reports");
         QTest::addColumn<int>("percent");
-        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<double>("remaining"); // seconds at 1x; below zero: unknown
 
         // ffmpeg writes out_time_ms in microseconds, exactly like out_time_us.
-        QTest::newRow("out_time_ms") << "out_time_ms=30000000" << 60.0 << true << 50 << "30s";
-        QTest::newRow("out_time_us") << "out_time_us=30000000" << 60.0 << true << 50 << "30s";
-        QTest::newRow("negative clock") << "out_time_ms=-2000000" << 10.0 << true << -20 << "12s";
-        QTest::newRow("out_time_ms N/A") << "out_time_ms=N/A" << 10.0 << false << 0 << "";
-        QTest::newRow("out_time_ms infinite") << "out_time_ms=inf" << 10.0 << false << 0 << "";
+        QTest::newRow("out_time_ms") << "out_time_ms=30000000" << 60.0 << true << 50 << 30.0;
+        QTest::newRow("out_time_us") << "out_time_us=30000000" << 60.0 << true << 50 << 30.0;
+        QTest::newRow("negative clock counts as the start")
+            << "out_time_ms=-2000000" << 10.0 << true << 0 << 10.0;
+        QTest::newRow("out_time_ms N/A") << "out_time_ms=N/A" << 10.0 << false << 0 << 0.0;
+        QTest::newRow("out_time_ms infinite") << "out_time_ms=inf" << 10.0 << false << 0 << 0.0;
         QTest::newRow("out_time N/A, no fall-through")
-            << "out_time=N/A" << 10.0 << false << 0 << "";
+            << "out_time=N/A" << 10.0 << false << 0 << 0.0;
         QTest::newRow("out_time with fraction")
-            << "out_time=00:01:02.5" << 100.0 << true << 62 << "37s";
+            << "out_time=00:01:02.5" << 100.0 << true << 62 << 37.5;
         QTest::newRow("out_time short fields")
-            << "out_time=1:2:3" << 7200.0 << true << 51 << "57m 57s";
+            << "out_time=1:2:3" << 7200.0 << true << 51 << 3477.0;
         QTest::newRow("negative out_time")
-            << "out_time=-00:00:00.023220" << 10.0 << false << 0 << "";
+            << "out_time=-00:00:00.023220" << 10.0 << false << 0 << 0.0;
         QTest::newRow("surrounding space")
-            << "  out_time=00:00:01.000000 \r" << 2.0 << true << 50 << "1s";
+            << "  out_time=00:00:01.000000 \r" << 2.0 << true << 50 << 1.0;
         QTest::newRow("statistics line")
             << "frame=   10 fps=0.0 q=0.0 size=       0kB time=00:00:04.00 bitrate=N/A speed=0x"
-            << 8.0 << true << 50 << "4s";
+            << 8.0 << true << 50 << 4.0;
         QTest::newRow("statistics without fraction")
-            << "size=0kB time=00:00:04 bitrate=N/A" << 8.0 << false << 0 << "";
-        QTest::newRow("unknown duration")
-            << "out_time=00:00:04.0" << 0.0 << true << 0 << "Calcul...";
+            << "size=0kB time=00:00:04 bitrate=N/A" << 8.0 << false << 0 << 0.0;
+        QTest::newRow("unknown duration") << "out_time=00:00:04.0" << 0.0 << true << 0 << -1.0;
         QTest::newRow("clock past the duration before the end")
-            << "out_time=00:00:12.0" << 10.0 << true << 99 << "0s";
-        QTest::newRow("end of the run") << "progress=end" << 10.0 << true << 100 << "0s";
-        QTest::newRow("end, unknown duration") << "progress=end" << 0.0 << true << 0 << "Calcul...";
-        QTest::newRow("progress continues") << "progress=continue" << 10.0 << false << 0 << "";
-        QTest::newRow("other block line") << "frame=12" << 10.0 << false << 0 << "";
-        QTest::newRow("white space") << "   \t" << 10.0 << false << 0 << "";
-        QTest::newRow("speed") << "speed=1.25x" << 10.0 << false << 0 << "";
+            << "out_time=00:00:12.0" << 10.0 << true << 99 << 0.0;
+        // ffmpeg ends its progress on a failed run too: the end is the outcome's to tell.
+        QTest::newRow("end of the run") << "progress=end" << 10.0 << false << 0 << 0.0;
+        QTest::newRow("progress continues") << "progress=continue" << 10.0 << false << 0 << 0.0;
+        QTest::newRow("other block line") << "frame=12" << 10.0 << false << 0 << 0.0;
+        QTest::newRow("white space") << "   \t" << 10.0 << false << 0 << 0.0;
+        QTest::newRow("speed") << "speed=1.25x" << 10.0 << false << 0 << 0.0;
     }
     void progress_lines() {
         QFETCH(QString, line);
         QFETCH(double, duration);
         QFETCH(bool, reports);
         QFETCH(int, percent);
-        QFETCH(QString, remaining);
+        QFETCH(double, remaining);
         ConversionWorker worker("in", "out", {});
+        worker._parse_progress("speed=1x", duration);
         const std::optional<ProgressReport> report = worker._parse_progress(line, duration);
         QCOMPARE(report.has_value(), reports);
         if (report) {
             QCOMPARE(report->percent, percent);
-            QCOMPARE(report->time_remaining, remaining);
-            QCOMPARE(report->speed, QString("N/A"));
+            QCOMPARE(report->time_remaining.has_value(), remaining >= 0);
+            if (remaining >= 0)
+                QCOMPARE(*report->time_remaining, remaining);
         }
     }
 
     void speed_reaches_the_next_report_data() {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("speed");
-        QTest::newRow("number") << "speed=1.25"
-                                << "1.25x";
-        QTest::newRow("padded, with x") << "speed=   0x"
-                                        << "0x";
-        QTest::newRow("lower-case n/a") << "speed=n/a"
-                                        << "N/A";
-        QTest::newRow("empty") << "speed="
-                               << "N/A";
-        QTest::newRow("kept") << "speed=2.0x"
-                              << "2.0x";
-        QTest::newRow("upper-case X is not an x") << "speed=3X"
-                                                  << "3Xx";
+        QTest::addColumn<double>("speed"); // below zero: unknown
+        QTest::newRow("number") << "speed=1.25" << 1.25;
+        QTest::newRow("padded, with x") << "speed=   2x" << 2.0;
+        QTest::newRow("lower-case n/a") << "speed=n/a" << -1.0;
+        QTest::newRow("empty") << "speed=" << -1.0;
+        QTest::newRow("zero divides nothing") << "speed=0x" << -1.0;
+        QTest::newRow("upper-case X is not an x") << "speed=3X" << -1.0;
     }
     void speed_reaches_the_next_report() {
         QFETCH(QString, line);
-        QFETCH(QString, speed);
+        QFETCH(double, speed);
         ConversionWorker worker("in", "out", {});
-        worker._parse_progress("speed=9x", 10);
         QVERIFY(!worker._parse_progress(line, 10));
-        QCOMPARE(worker._parse_progress("out_time=00:00:01.0", 10)->speed, speed);
+        const ProgressReport report = *worker._parse_progress("out_time=00:00:01.0", 10);
+        QCOMPARE(report.speed.has_value(), speed >= 0);
+        QCOMPARE(report.time_remaining.has_value(), speed >= 0);
+        if (speed >= 0) {
+            QCOMPARE(*report.speed, speed);
+            QCOMPARE(*report.time_remaining, 9 / speed);
+        }
+    }
+
+    // The time left is wall-clock time: the media time left over ffmpeg's speed, smoothed so that
+    // one odd figure does not throw it about; the bar never goes back, whichever of ffmpeg's two
+    // clocks a line comes from.
+    void progress_over_a_run_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("percents");
+        QTest::addColumn<QList<double>>("remaining");
+        QTest::newRow("half speed doubles the time left")
+            << QStringList{"speed=0.5x", "out_time=00:00:02.0"} << QList<int>{20}
+            << QList<double>{16.0};
+        QTest::newRow("a new speed moves the smoothed one by 30 %")
+            << QStringList{"speed=1x", "out_time=00:00:01.0", "speed=2x", "out_time=00:00:02.0"}
+            << QList<int>{10, 20} << QList<double>{9.0, 8.0 / 1.3};
+        QTest::newRow("a lagging statistics line is not read once -progress lines come")
+            << QStringList{"speed=1x", "out_time=00:00:08.1", "frame=1 time=00:00:07.90 speed=1x",
+                           "out_time=00:00:08.1"}
+            << QList<int>{81, 81} << QList<double>{1.9, 1.9};
+        QTest::newRow("an earlier clock never takes the bar back")
+            << QStringList{"speed=1x", "out_time=00:00:08.1", "out_time=00:00:07.9"}
+            << QList<int>{81, 81} << QList<double>{1.9, 1.9};
+    }
+    void progress_over_a_run() {
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, percents);
+        QFETCH(QList<double>, remaining);
+        ConversionWorker worker("in", "out", {});
+        QList<int> seen_percents;
+        QList<double> seen_remaining;
+        for (const QString& line : lines)
+            if (const std::optional<ProgressReport> report = worker._parse_progress(line, 10)) {
+                seen_percents << report->percent;
+                seen_remaining << report->time_remaining.value_or(-1);
+            }
+        QCOMPARE(seen_percents, percents);
+        QCOMPARE(seen_remaining.size(), remaining.size());
+        for (qsizetype i = 0; i < remaining.size(); ++i)
+            QVERIFY2(qAbs(seen_remaining.at(i) - remaining.at(i)) < 1e-9,
+                     qPrintable(QString::number(seen_remaining.at(i))));
     }
 
     void progress_info_data() {
         QTest::addColumn<double>("current");
         QTest::addColumn<double>("duration");
         QTest::addColumn<int>("percent");
-        QTest::addColumn<QString>("remaining");
-        QTest::newRow("truncated, in double precision") << 0.29 << 1.0 << 28 << "0s";
-        QTest::newRow("past the end") << 15.0 << 10.0 << 100 << "0s";
-        QTest::newRow("unknown duration") << 5.0 << 0.0 << 0 << "Calcul...";
-        QTest::newRow("far below zero") << -1e300 << 1.0 << INT_MIN << "876000h 0m";
+        QTest::addColumn<double>("remaining"); // at 2x; below zero: unknown
+        QTest::newRow("truncated, in double precision") << 0.29 << 1.0 << 28 << 0.355;
+        QTest::newRow("past the end") << 15.0 << 10.0 << 99 << 0.0;
+        QTest::newRow("unknown duration") << 5.0 << 0.0 << 0 << -1.0;
+        QTest::newRow("far below zero") << -1e300 << 1.0 << 0 << 0.5;
     }
     void progress_info() {
         QFETCH(double, current);
         QFETCH(double, duration);
         QFETCH(int, percent);
-        QFETCH(QString, remaining);
-        const ConversionWorker worker("in", "out", {});
+        QFETCH(double, remaining);
+        ConversionWorker worker("in", "out", {});
+        worker._parse_progress("speed=2x", duration);
         const ProgressReport report = worker._build_progress_info(current, duration);
         QCOMPARE(report.percent, percent);
-        QCOMPARE(report.time_remaining, remaining);
+        QCOMPARE(report.time_remaining.has_value(), remaining >= 0);
+        if (remaining >= 0)
+            QVERIFY(qAbs(*report.time_remaining - remaining) < 1e-9);
     }
 
     void format_time_data() {
@@ -378,21 +442,18 @@ private slots:
         QCOMPARE(reports.completion->first, true);
         QVERIFY(reports.errors.isEmpty());
         QVERIFY(reports.progress.size() >= 4);
-        QCOMPARE(reports.progress.last().percent, 100);
-        QCOMPARE(reports.progress.last().time_remaining, QString("0s"));
         QSet<int> middle;
         for (qsizetype i = 1; i < reports.progress.size(); ++i) {
             const ProgressReport& before = reports.progress.at(i - 1);
             const ProgressReport& now = reports.progress.at(i);
             QVERIFY2(now.percent >= before.percent, qPrintable(QString::number(i)));
-            QVERIFY(shown_seconds(now.time_remaining) <= shown_seconds(before.time_remaining));
-            if (i < reports.progress.size() - 1)
-                QVERIFY(now.percent < 100);
-            if (now.percent > 0 && now.percent < 100)
+            QVERIFY(now.percent < 100); // 100 is the successful outcome's
+            if (now.percent > 0)
                 middle.insert(now.percent);
         }
         QVERIFY2(middle.size() >= 2, "the run should be seen in between, not only at its ends");
-        QVERIFY(reports.progress.last().speed.endsWith(u'x'));
+        QVERIFY(reports.progress.last().speed.value_or(0) > 0);
+        QVERIFY(reports.progress.last().time_remaining);
     }
 
     void stop_in_the_middle_cancels_and_ends_ffmpeg() {
@@ -473,6 +534,55 @@ private slots:
         const Reports reports = run_to_end(worker);
         QCOMPARE(reports.errors, QStringList{message});
         QCOMPARE(*reports.completion, std::make_pair(false, message));
+    }
+
+    void reuses_the_windows_probe_of_an_unchanged_file_data() {
+        QTest::addColumn<QString>("change"); // what happens between the window's probe and Start
+        QTest::addColumn<bool>("probed_again");
+        QTest::newRow("unchanged") << "" << false;
+        QTest::newRow("modified since") << "touch" << true;
+        QTest::newRow("grown since") << "append" << true;
+        QTest::newRow("a probe of another file") << "other" << true;
+        QTest::newRow("no probe") << "none" << true;
+    }
+    void reuses_the_windows_probe_of_an_unchanged_file() {
+        QFETCH(QString, change);
+        QFETCH(bool, probed_again);
+        QTemporaryDir tools;
+        // ffprobe is looked for beside ffmpeg; it notes each start and fails, which the run
+        // survives. ffmpeg writes an empty output.
+        const QString ffmpeg = write_fake_program(tools.path(), "ffmpeg", "output");
+        write_fake_program(tools.path(), "ffprobe",
+                           QStringLiteral("log %1/probes.log\nexit 1").arg(tools.path()));
+        const QString input = tools.filePath("in.mp4");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        file.close();
+        MediaInfo probe;
+        probe.file_path = change == QLatin1String("other") ? tools.filePath("other.mp4") : input;
+        probe.file_size = QFileInfo(input).size();
+        probe.file_modified = QFileInfo(input).lastModified();
+        if (change == QLatin1String("touch")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(probe.file_modified.addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+        } else if (change == QLatin1String("append")) {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more");
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite)); // the same time, a new size
+            QVERIFY(file.setFileTime(probe.file_modified, QFileDevice::FileModificationTime));
+            file.close();
+        }
+        ConversionParams params = software_params(1.0);
+        if (change != QLatin1String("none"))
+            params.source_probe = probe;
+        ConversionWorker worker(input, tools.filePath("out.mp4"), params, ffmpeg);
+        const Reports reports = run_to_end(worker);
+        QCOMPARE(reports.completion->first, true);
+        QCOMPARE(QFileInfo::exists(tools.filePath("probes.log")), probed_again);
     }
 
     void corrupt_input_fails_with_ffmpeg_words() {

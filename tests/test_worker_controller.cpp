@@ -13,8 +13,9 @@
 
 namespace {
 
-// What one conversion reported to its callbacks, and on which thread they ran.
-struct Outcome {
+// What one conversion reported to its callbacks (as the error log words it), and on which
+// thread they ran.
+struct Reported {
     QStringList errors;
     std::optional<std::pair<bool, QString>> completion;
     bool off_thread_callback = false;
@@ -26,19 +27,21 @@ struct Callbacks {
     VideoConverter::ErrorCallback error;
 };
 
-Callbacks callbacks_into(Outcome& outcome) {
+Callbacks callbacks_into(Reported& outcome) {
     const auto check_thread = [&outcome] {
         outcome.off_thread_callback |=
             QThread::currentThread() != QCoreApplication::instance()->thread();
     };
-    return {[=](int, const QString&, const QString&) { check_thread(); },
-            [=, &outcome](bool success, const QString& message) {
+    return {[=](const ProgressReport&) { check_thread(); },
+            [=, &outcome](const Outcome& reported) {
                 check_thread();
-                outcome.completion = {success, message};
+                outcome.completion = {reported.succeeded(), reported.succeeded()
+                                                                ? reported.output_path
+                                                                : log_text(reported)};
             },
-            [=, &outcome](const QString& message) {
+            [=, &outcome](const Outcome& reported) {
                 check_thread();
-                outcome.errors << message;
+                outcome.errors << log_text(reported);
             }};
 }
 
@@ -85,7 +88,7 @@ class TestWorkerController : public QObject {
 
     std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo>
     start(VideoConverter& converter, const QString& output, const QString& video,
-          const QString& audio, bool use_gpu, Outcome& outcome) {
+          const QString& audio, bool use_gpu, Reported& outcome) {
         const Callbacks callbacks = callbacks_into(outcome);
         return converter.start_conversion(clip, output, video, audio, 300, 96, "auto", "auto",
                                           use_gpu, 1.0, this, callbacks.progress,
@@ -310,7 +313,7 @@ private slots:
         QFETCH(bool, gpu_used);
         QFETCH(int, threads);
         VideoConverter converter(nvidia ? nvidia_machine.get() : plain_machine.get(), fake_ffmpeg);
-        Outcome outcome;
+        Reported outcome;
         // The row's folder only shows that it plays no part; the file goes where it can be
         // written.
         const QString written = dir.filePath("record-" + QFileInfo(output).fileName());
@@ -363,7 +366,7 @@ private slots:
         VideoConverter converter(plain_machine.get());
         const QString output =
             dir.filePath(QStringLiteral("pair-%1-%2.%3").arg(video, audio, container));
-        Outcome outcome;
+        Reported outcome;
         const auto [worker, gpu, info] = start(converter, output, video, audio, true, outcome);
         QCOMPARE(info.video_sanitized, video);
         QCOMPARE(info.audio_sanitized, audio);
@@ -378,7 +381,7 @@ private slots:
 
     void ended_run_stays_held() {
         VideoConverter converter(plain_machine.get(), fake_ffmpeg);
-        Outcome outcome;
+        Reported outcome;
         const auto [worker, gpu, info] =
             start(converter, dir.filePath("a.mp4"), "h264", "aac", false, outcome);
         QTRY_VERIFY(outcome.completion);
@@ -387,7 +390,7 @@ private slots:
         QCOMPARE(converter.worker, worker);
 
         // A new start lets the ended worker go.
-        Outcome second;
+        Reported second;
         const auto [next, next_gpu, next_info] =
             start(converter, dir.filePath("b.mp4"), "h264", "aac", false, second);
         QCOMPARE(converter.worker, next);
@@ -398,7 +401,7 @@ private slots:
     void stop_drops_the_worker_at_once() {
         VideoConverter converter(plain_machine.get(), sleepy_ffmpeg);
         converter.stop_conversion(); // nothing held: nothing happens
-        Outcome outcome;
+        Reported outcome;
         const auto [worker, gpu, info] =
             start(converter, dir.filePath("c.mp4"), "h264", "aac", false, outcome);
         QVERIFY(converter.is_converting());
@@ -413,7 +416,7 @@ private slots:
 
     void destroying_the_controller_ends_its_runs() {
         auto converter = std::make_unique<VideoConverter>(plain_machine.get(), sleepy_ffmpeg);
-        Outcome outcome;
+        Reported outcome;
         const auto [worker, gpu, info] =
             start(*converter, dir.filePath("d.mp4"), "h264", "aac", false, outcome);
         QVERIFY(worker->isRunning());

@@ -170,6 +170,28 @@ private slots:
                 "-map", "0",     "-map", "1",
                 "-map", "2",     "-map", "3"} +
                 TINY_X264 + QStringList{"-c:a", "aac", "-c:s:0", "srt", "-c:s:1", "ass"});
+        // A cover picture stored before the picture itself, as some taggers write it.
+        sources["cover"] = make_media(
+            dir.path(), "covered.mp4",
+            QStringList{"-f", "lavfi", "-i", "color=c=red:s=300x300:d=0.04", "-f", "lavfi", "-i",
+                        "testsrc2=size=640x360:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
+                        "sine=duration=" + seconds, "-map", "0", "-map", "1", "-map", "2"} +
+                TINY_X264 +
+                QStringList{"-c:v:0", "png", "-disposition:v:0", "attached_pic", "-c:a", "aac"});
+        QVERIFY(move_cover_first(sources["cover"]));
+        // Sound in a sample description no decoder knows.
+        sources["odd sound"] = make_media(
+            dir.path(), "odd_sound.mp4",
+            QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + seconds,
+                        "-f", "lavfi", "-i", "sine=duration=" + seconds} +
+                TINY_X264 + QStringList{"-c:a", "aac"});
+        QVERIFY(replace_in_file(sources["odd sound"], {{"mp4a", "zzz4"}, {"esds", "zzds"}}));
+        // Slow motion from a phone: a 120 fps stream holding three frames of every ten.
+        sources["vfr"] = make_media(
+            dir.path(), "slowmo.mp4",
+            QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=120:duration=0.5", "-vf",
+                        "select='lt(mod(n\\,10)\\,3)'", "-fps_mode", "vfr"} +
+                TINY_X264);
         ClipSpec longer;
         longer.seconds = 10;
         longer.size = QStringLiteral("640x360");
@@ -258,6 +280,15 @@ private slots:
             << "avi" << params_for("libx264", "libmp3lame", "auto")
             << "h264 yuv420p 320x180 sar=1:1 dar=16:9 rot=none trc=- tag=H264 | "
                "video:h264 audio:mp3(mono)";
+        QTest::newRow("cover first, at 1280x720")
+            << "cover"
+            << "mp4" << params_for("libx264", "aac", "1280x720")
+            << "h264 yuv420p 1280x720 sar=1:1 dar=16:9 rot=none trc=- tag=avc1 | "
+               "video:h264 audio:aac(mono)";
+        QTest::newRow("sound no decoder knows, left out")
+            << "odd sound"
+            << "mp4" << params_for("libx264", "aac", "auto")
+            << "h264 yuv420p 320x240 sar=1:1 dar=4:3 rot=none trc=- tag=avc1 | video:h264";
     }
     void outputs_play_everywhere() {
         QFETCH(QString, source);
@@ -272,6 +303,56 @@ private slots:
         QCOMPARE(*reports.completion, std::make_pair(true, output));
         QCOMPARE(describe(output), expected);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"out." + container});
+    }
+
+    // With the frame rate kept, every frame keeps its time: none added, none dropped, and the
+    // output decodes without timestamp complaints.
+    void variable_frame_rate_keeps_its_frames_data() {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("encoder");
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("mp4") << "mp4"
+                             << "libx264"
+                             << "aac";
+        QTest::newRow("mov") << "mov"
+                             << "libx265"
+                             << "aac";
+        QTest::newRow("mkv") << "mkv"
+                             << "libx264"
+                             << "aac";
+        QTest::newRow("webm") << "webm"
+                              << "libvpx-vp9"
+                              << "libopus";
+        QTest::newRow("avi h264") << "avi"
+                                  << "libx264"
+                                  << "libmp3lame";
+        QTest::newRow("avi mpeg4") << "avi"
+                                   << "mpeg4"
+                                   << "libmp3lame";
+    }
+    void variable_frame_rate_keeps_its_frames() {
+        QFETCH(QString, container);
+        QFETCH(QString, encoder);
+        QFETCH(QString, audio);
+        const QString output =
+            QDir(run_folder(QTest::currentDataTag())).filePath("out." + container);
+        ConversionWorker worker(source_path("vfr"), output, params_for(encoder, audio, "auto"));
+        const Reports reports = run_to_end(worker);
+        QVERIFY2(reports.errors.isEmpty(), qPrintable(reports.errors.value(0)));
+        const auto frames = [](const QString& path) {
+            const ProcessResult count =
+                run_process("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                        "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                        ffmpeg_file_argument(path)});
+            return count.standard_output.trimmed().toInt();
+        };
+        const int source_frames = frames(source_path("vfr"));
+        QVERIFY(source_frames > 10);
+        QCOMPARE(frames(output), source_frames);
+        const ProcessResult decoded = run_process(
+            "ffmpeg", {"-v", "warning", "-i", ffmpeg_file_argument(output), "-f", "null", "-"});
+        QVERIFY(decoded.succeeded());
+        QVERIFY2(!decoded.standard_error.contains("monoton"), qPrintable(decoded.standard_error));
     }
 
     void rerun_keeps_the_earlier_output_data() {

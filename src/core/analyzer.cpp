@@ -7,6 +7,7 @@
 #include "core/safe_files.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -102,6 +103,16 @@ std::optional<double> number_in(const json& value) {
     return std::nullopt;
 }
 
+std::optional<double> seconds_member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    const std::optional<double> seconds = number_in(*found);
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
 // The display rotation: the display matrix in side_data_list, or the rotate tag that older
 // files carry. Returned in whole degrees from 0 to 359.
 int rotation_member(const json& stream) {
@@ -136,6 +147,8 @@ std::pair<int, int> aspect_member(const json& stream) {
 
 VideoStreamInfo video_stream_info(const json& stream) {
     VideoStreamInfo info;
+    info.index = integer_member(stream, "index");
+    info.start_time = seconds_member(stream, "start_time").value_or(0.0);
     info.codec = text_member(stream, "codec_name");
     info.width = integer_member(stream, "width");
     info.height = integer_member(stream, "height");
@@ -157,6 +170,7 @@ VideoStreamInfo video_stream_info(const json& stream) {
 
 AudioStreamInfo audio_stream_info(const json& stream) {
     AudioStreamInfo info;
+    info.index = integer_member(stream, "index");
     info.codec = text_member(stream, "codec_name");
     info.sample_rate = member_or(stream, "sample_rate", 0);
     info.channels = integer_member(stream, "channels");
@@ -164,9 +178,60 @@ AudioStreamInfo audio_stream_info(const json& stream) {
     return info;
 }
 
+// A cover picture, a thumbnail or a still stored as a video stream: ffmpeg's "V" leaves them
+// out, and so does the probe.
+bool is_still_picture(const json& stream) {
+    const json disposition = member_or(stream, "disposition", json::object());
+    if (!disposition.is_object())
+        return false;
+    for (const char* flag : {"attached_pic", "timed_thumbnails", "still_image"})
+        if (member_or(disposition, flag, 0) == 1)
+            return true;
+    return false;
+}
+
+// ffprobe warns about each stream it has no decoder for: a codec this build lacks (VVC), or one
+// it knows nothing of (an unknown sample description).
+bool is_decodable(const json& stream, const std::set<int>& undecodable) {
+    const json index = member_or(stream, "index");
+    return !index.is_number_integer() || undecodable.count(index.get<int>()) == 0;
+}
+
+// The codec of an undecodable stream for a message: its name, else the tag the file gives it.
+QString codec_for_message(const json& stream) {
+    for (const char* key : {"codec_name", "codec_tag_string"}) {
+        const QString text = optional_text(stream, key);
+        if (!text.isEmpty() && text != QLatin1String("none") && !text.startsWith(u'['))
+            return text.toUpper();
+    }
+    return QStringLiteral("?");
+}
+
+// The container's duration unless it plainly includes the start offset or an index's padding:
+// an MP4 whose timestamps begin at 10 s gives 14 s for 4 s of content. Then the longest picture
+// or sound stream's own duration is the content's.
+double content_duration(double container, const json& streams) {
+    double longest = 0;
+    for (const json& stream : streams) {
+        const json type = member_or(stream, "codec_type");
+        if (type == "video" || type == "audio")
+            longest = std::max(longest, seconds_member(stream, "duration").value_or(0.0));
+    }
+    const bool padded = longest > 0 && container > longest * 1.05 && container - longest > 0.5;
+    return padded ? longest : container;
+}
+
+// A bitrate below 1 kbit/s over the whole file: no picture is that small, the container's
+// duration is wrong (a fragmented MP4 whose header claims 39 hours for one second).
+bool claims_implausible_length(const MediaInfo& info) {
+    return info.video_stream && info.video_stream->index >= 0 && info.duration > 0 &&
+           double(info.file_size) * 8 / info.duration < 1000;
+}
+
 QStringList probe_arguments(const QString& file_path) {
+    // Warnings, not only errors: ffprobe names the streams it has no decoder for in a warning.
     return {QStringLiteral("-v"),
-            QStringLiteral("quiet"),
+            QStringLiteral("warning"),
             QStringLiteral("-print_format"),
             QStringLiteral("json"),
             QStringLiteral("-show_format"),
@@ -210,50 +275,78 @@ bool probe_is_current(const MediaInfo& info, const QString& path) {
 VideoAnalyzer::VideoAnalyzer(QString ffprobe_path) : ffprobe_path(std::move(ffprobe_path)) {}
 
 std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path) const {
-    QString failure;
-    std::optional<MediaInfo> info = _probe(file_path, failure);
+    Outcome ignored;
+    return analyze_video(file_path, ignored);
+}
+
+std::optional<MediaInfo> VideoAnalyzer::analyze_video(const QString& file_path,
+                                                      Outcome& failure) const {
+    QString line;
+    std::optional<MediaInfo> info = _probe(file_path, line, failure);
     if (!info)
-        print_diagnostic(failure);
+        print_diagnostic(line);
     return info;
 }
 
 std::optional<MediaInfo> VideoAnalyzer::_probe(const QString& file_path, QString& failure,
+                                               Outcome& outcome,
                                                const std::atomic<bool>* stop) const {
+    outcome = {};
+    outcome.input_path = file_path;
+    outcome.code = OutcomeCode::Failed;
     const PathKind kind = path_kind(file_path);
     if (kind == PathKind::Missing) {
+        outcome.cause = FailureCause::InputMissing;
         failure = QStringLiteral("Fichier introuvable pour l'analyse: ") + file_path;
         return std::nullopt;
     }
     try {
         // ffprobe would wait on a pipe until its time limit, and read a device without end.
-        if (kind != PathKind::RegularFile)
+        if (kind != PathKind::RegularFile) {
+            outcome.cause = FailureCause::InputNotRegular;
             throw std::runtime_error(refusal_reason(kind).toStdString());
+        }
         ProcessOptions options;
         options.timeout_ms = probe_timeout_ms;
         options.stop = stop;
         const ProcessResult probe = run_process(ffprobe_path, probe_arguments(file_path), options);
-        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped)
+        if (!probe.started || probe.timed_out || probe.crashed || probe.stopped) {
+            outcome.cause = !probe.started    ? FailureCause::ProgramNotStarted
+                            : probe.timed_out ? FailureCause::ProbeTimedOut
+                                              : FailureCause::Unrecognised;
+            outcome.code = probe.stopped ? OutcomeCode::Stopped : OutcomeCode::Failed;
+            outcome.detail = probe.error_description;
             throw std::runtime_error(probe.error_description.toStdString());
+        }
         if (probe.exit_code != 0) {
-            QString reason = probe.standard_error.trimmed();
-            if (reason.isEmpty())
-                reason = QStringLiteral("Code de retour non nul de ffprobe.");
-            failure = QStringLiteral("Échec de l'analyse FFprobe (") +
-                      QString::number(probe.exit_code) + QStringLiteral("): ") + reason;
+            // ffprobe runs with -v error: what it printed is its reason.
+            const QString reason = probe.standard_error.trimmed();
+            fail_from_output(outcome, reason.split(u'\n', Qt::SkipEmptyParts), probe.exit_code);
+            failure =
+                QStringLiteral("Échec de l'analyse FFprobe (") + QString::number(probe.exit_code) +
+                QStringLiteral("): ") +
+                (reason.isEmpty() ? QStringLiteral("Code de retour non nul de ffprobe.") : reason);
             return std::nullopt;
         }
         const json document = parse_json_bounded(probe.standard_output.toStdString());
-        MediaInfo info = _parse_video_info(document, file_path, size_of_file(file_path));
+        MediaInfo info = _parse_video_info(document, file_path, size_of_file(file_path),
+                                           _undecodable_streams(probe.standard_error));
+        if (claims_implausible_length(info))
+            info.duration =
+                _measure_duration(file_path, *info.video_stream, stop).value_or(info.duration);
         info.file_modified = QFileInfo(file_path).lastModified();
+        outcome.code = OutcomeCode::Succeeded;
         return info;
     } catch (const std::exception& error) {
+        if (outcome.detail.isEmpty())
+            outcome.detail = QString::fromUtf8(error.what());
         failure = QStringLiteral("Erreur analyse vidéo: ") + QString::fromUtf8(error.what());
         return std::nullopt;
     }
 }
 
 MediaInfo VideoAnalyzer::_parse_video_info(const json& data, const QString& file_path,
-                                           qint64 file_size) {
+                                           qint64 file_size, const std::set<int>& undecodable) {
     object_member(data, "document");
     MediaInfo info;
     info.file_path = file_path;
@@ -267,17 +360,77 @@ MediaInfo VideoAnalyzer::_parse_video_info(const json& data, const QString& file
     const json streams = member_or(data, "streams", json::array());
     if (!streams.is_array())
         throw unexpected_kind("streams", streams);
+    std::optional<QString> undecodable_picture;
     for (const json& element : streams) {
         const json& stream = object_member(element, "stream");
         const json codec_type = member_or(stream, "codec_type");
-        if (codec_type == "video" && !info.video_stream)
+        const bool decodable = is_decodable(stream, undecodable);
+        if (codec_type == "video" && is_still_picture(stream))
+            continue;
+        if (!decodable) {
+            if (codec_type == "video")
+                undecodable_picture = undecodable_picture.value_or(codec_for_message(stream));
+            else if (codec_type.is_string())
+                info.undecodable_streams << QString::fromStdString(codec_type.get<std::string>());
+        }
+        if (codec_type == "video" && decodable && !info.video_stream)
             info.video_stream = video_stream_info(stream);
-        else if (codec_type == "audio" && !info.audio_stream)
+        else if (codec_type == "audio" && decodable && !info.audio_stream)
             info.audio_stream = audio_stream_info(stream);
         else if (codec_type == "subtitle")
-            info.subtitle_codecs << text_member(stream, "codec_name");
+            // An undecodable one reads as "unknown", which no container takes.
+            info.subtitle_codecs << (decodable ? text_member(stream, "codec_name")
+                                               : QStringLiteral("unknown"));
     }
+    if (!info.video_stream)
+        info.undecodable_video = undecodable_picture;
+    info.duration = content_duration(info.duration, streams);
     return info;
+}
+
+std::optional<double> VideoAnalyzer::_measure_duration(const QString& file_path,
+                                                       const VideoStreamInfo& video,
+                                                       const std::atomic<bool>* stop) const {
+    ProcessOptions options;
+    options.timeout_ms = probe_timeout_ms;
+    options.stop = stop;
+    const ProcessResult packets = run_process(
+        ffprobe_path,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QString::number(video.index), QStringLiteral("-show_entries"),
+         QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), ffmpeg_file_argument(file_path)},
+        options);
+    if (!packets.succeeded())
+        return std::nullopt;
+    const std::optional<double> end = _last_packet_end(packets.standard_output);
+    if (!end || *end <= video.start_time)
+        return std::nullopt;
+    return *end - video.start_time;
+}
+
+std::optional<double> VideoAnalyzer::_last_packet_end(const QString& packet_lines) {
+    std::optional<double> end;
+    for (const QString& line : split_lines(packet_lines)) {
+        const QStringList fields = line.split(u',');
+        const std::optional<double> pts = parse_decimal(fields.value(0));
+        if (!pts || !std::isfinite(*pts))
+            continue;
+        const double duration = parse_decimal(fields.value(1)).value_or(0.0);
+        const double packet_end = *pts + (std::isfinite(duration) ? duration : 0.0);
+        end = std::max(end.value_or(packet_end), packet_end);
+    }
+    return end;
+}
+
+std::set<int> VideoAnalyzer::_undecodable_streams(const QString& probe_warnings) {
+    static const QRegularExpression unsupported(
+        QStringLiteral(R"(Unsupported codec with id \d+ for input stream (\d+))"));
+    std::set<int> indexes;
+    QRegularExpressionMatchIterator matches = unsupported.globalMatch(probe_warnings);
+    while (matches.hasNext())
+        indexes.insert(matches.next().captured(1).toInt());
+    return indexes;
 }
 
 double VideoAnalyzer::_parse_fps(const QString& fps_string) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/outcome.h"
 #include "core/platform/paths_platform.h"
 #include <QDateTime>
 #include <QString>
@@ -11,11 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <set>
 #include <utility>
 #include <variant>
 #include <vector>
 
-// The first video stream of a probed file, as ffprobe describes it. The size and the pixel
+// The video stream of a probed file that a conversion takes: the first one ffmpeg can decode
+// that is not a cover picture or a thumbnail, as ffprobe describes it. The size and the pixel
 // aspect are those of the picture as it is displayed: a phone clip stored as 1280x720 with a
 // quarter-turn rotation reads as 720x1280.
 struct VideoStreamInfo {
@@ -31,14 +34,17 @@ struct VideoStreamInfo {
     QString color_transfer;  // such as "smpte2084"; empty when untagged
     QString color_primaries; // such as "bt2020"
     QString color_space;     // the matrix, such as "bt2020nc"
+    int index = -1;          // the stream's index in the file; -1 when unknown
+    double start_time = 0.0; // seconds, the first timestamp
 };
 
-// The first audio stream of a probed file.
+// The first audio stream of a probed file that ffmpeg can decode.
 struct AudioStreamInfo {
     QString codec = QStringLiteral("unknown");
     nlohmann::ordered_json sample_rate = 0; // hertz, kept as ffprobe wrote it (a text of digits)
     int channels = 0;
     qint64 bitrate = 0; // bit/s
+    int index = -1;     // the stream's index in the file; -1 when unknown
 };
 
 // What a probe found out about one video file.
@@ -46,12 +52,17 @@ struct MediaInfo {
     QString file_path; // the path as the caller gave it
     qint64 file_size = 0;
     QDateTime file_modified;       // the file's modification time when it was probed
-    double duration = 0.0;         // seconds
+    double duration = 0.0;         // seconds of content, without the start offset
     qint64 bitrate = 0;            // bit/s, the container's overall bitrate
     std::optional<QString> format; // ffprobe's comma-separated container names
     std::optional<VideoStreamInfo> video_stream;
     std::optional<AudioStreamInfo> audio_stream;
     QStringList subtitle_codecs; // codec_name of each subtitle stream, in file order
+    // The codec_type ("audio", "subtitle", ...) of each stream ffmpeg cannot decode; the
+    // conversion leaves them out.
+    QStringList undecodable_streams;
+    // The codec of a picture this ffmpeg cannot decode, when it is the file's only picture.
+    std::optional<QString> undecodable_video;
 };
 
 // Whether `info` still describes the file at `path`: the same file, of the same size, not
@@ -105,16 +116,30 @@ public:
     // Runs ffprobe on the file (30 s at most). Every failure gives no record and one diagnostic
     // line on standard output.
     std::optional<MediaInfo> analyze_video(const QString& file_path) const;
+    // The same, and on failure `failure` tells why, as facts: the cause and ffprobe's words.
+    std::optional<MediaInfo> analyze_video(const QString& file_path, Outcome& failure) const;
 
-    // The same probe without the diagnostic line: on failure, `failure` holds the line's text.
-    // Any thread may run it; `stop`, when raised, kills ffprobe (the probe then fails).
-    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure,
+    // The same probe without the diagnostic line: on failure, `failure` holds the line's text
+    // and `outcome` the facts. Any thread may run it; `stop`, when raised, kills ffprobe (the
+    // probe then fails).
+    std::optional<MediaInfo> _probe(const QString& file_path, QString& failure, Outcome& outcome,
                                     const std::atomic<bool>* stop = nullptr) const;
 
     // Reduces ffprobe's JSON document to a record. Throws (std::exception) on members of an
     // unexpected kind, a duration that is not a number and an infinite bitrate.
+    // `undecodable` holds the indexes of the streams ffprobe found no decoder for.
     static MediaInfo _parse_video_info(const nlohmann::ordered_json& data, const QString& file_path,
-                                       qint64 file_size);
+                                       qint64 file_size, const std::set<int>& undecodable = {});
+
+    // The picture's duration from its packets, from its first timestamp to the end of its last
+    // packet; none when ffprobe cannot list them.
+    std::optional<double> _measure_duration(const QString& file_path, const VideoStreamInfo& video,
+                                            const std::atomic<bool>* stop = nullptr) const;
+    // The end of the last packet in ffprobe's "pts_time,duration_time" lines.
+    static std::optional<double> _last_packet_end(const QString& packet_lines);
+
+    // The indexes of the streams that ffprobe's warnings name as having no decoder.
+    static std::set<int> _undecodable_streams(const QString& probe_warnings);
 
     // "30000/1001", "25/1" or "24" as frames per second; 0 for anything else.
     static double _parse_fps(const QString& fps_string);

@@ -145,9 +145,18 @@ QString audio_filter(const QString& audio_encoder) {
 }
 
 QStringList stream_arguments(const QString& container, const std::optional<MediaInfo>& source) {
-    // "V" leaves out cover pictures; "?" lets a file without audio (or video) convert.
-    QStringList arguments = {QStringLiteral("-map"), QStringLiteral("0:V:0?"),
-                             QStringLiteral("-map"), QStringLiteral("0:a:0?")};
+    // The streams the probe chose, by their index in the file. Without a probe: "V" leaves out
+    // cover pictures, as the probe does; "?" lets a file without audio (or video) convert.
+    QStringList arguments;
+    const auto map_stream = [&](int index, const char* fallback) {
+        arguments << QStringLiteral("-map")
+                  << (index >= 0 ? QStringLiteral("0:%1").arg(index) : QLatin1String(fallback));
+    };
+    const bool probed_video = source && source->video_stream && source->video_stream->index >= 0;
+    map_stream(probed_video ? source->video_stream->index : -1, "0:V:0?");
+    if (!source || !probed_video || source->audio_stream)
+        // A probed file without decodable audio maps none: ffmpeg would fail on it.
+        map_stream(source && source->audio_stream ? source->audio_stream->index : -1, "0:a:0?");
     const ContainerFormat* row = MediaFormats::container(container);
     if (!source || !row || row->text_subtitle_encoder.isEmpty())
         return arguments;
@@ -159,6 +168,22 @@ QStringList stream_arguments(const QString& container, const std::optional<Media
         arguments << QStringLiteral("-map") << QStringLiteral("0:s:%1").arg(index)
                   << QStringLiteral("-c:s:%1").arg(kept++) << *codec;
     }
+    return arguments;
+}
+
+QStringList timing_arguments(const QString& container, const QString& encoder,
+                             bool keeps_frame_rate) {
+    QStringList arguments;
+    if (keeps_frame_rate)
+        // Each frame keeps its own time. Left to itself ffmpeg makes MP4 and MOV constant-rate
+        // at the stream's nominal rate: 53 frames of a slow-motion clip became 217 at 120 fps.
+        arguments << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
+    const VideoEncoder* row = MediaFormats::video_encoder(encoder);
+    const bool reorders =
+        row && (row->codec == QLatin1String("h264") || row->codec == QLatin1String("h265"));
+    if (container == QLatin1String("avi") && reorders)
+        // AVI stores no presentation times: B-frames would reach decoders out of order.
+        arguments << QStringLiteral("-bf") << QStringLiteral("0");
     return arguments;
 }
 

@@ -44,10 +44,15 @@ QStringList codec_tag_arguments(const QString& encoder, const QString& container
 // 5.1 for Opus, anything beyond stereo is mixed down for MP3); empty for an unknown encoder.
 QString audio_filter(const QString& audio_encoder);
 
-// -map for the first video and first audio stream and the subtitles `container` can carry, with
+// -map for the probe's video and audio streams and the subtitles `container` can carry, with
 // their codecs (text converted to the container's text format, image subtitles only where the
-// container takes them as they are).
+// container takes them as they are). Streams ffmpeg cannot decode are left out.
 QStringList stream_arguments(const QString& container, const std::optional<MediaInfo>& source);
+
+// Keeping each frame's time when the frame rate is kept, and, in AVI, H.264 and HEVC without
+// B-frames.
+QStringList timing_arguments(const QString& container, const QString& encoder,
+                             bool keeps_frame_rate);
 
 // The speed settings of an encoder beyond the preset: libvpx-vp9 encodes rows in parallel and
 // uses a faster search.

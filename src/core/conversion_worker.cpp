@@ -19,7 +19,8 @@
 
 namespace {
 
-const QString CANCELLED_MESSAGE = QStringLiteral("Conversion annulée");
+// How much each new speed that ffmpeg reports moves the smoothed speed.
+constexpr double SPEED_SMOOTHING = 0.3;
 
 // How often the reading loop wakes up to look at the stop flag while ffmpeg is silent, and how
 // long a child that was asked to end may take to finish its file before it is killed.
@@ -119,6 +120,7 @@ QStringList ConversionWorker::_build_ffmpeg_command(const std::optional<MediaInf
     command << colour_arguments(video) << codec_tag_arguments(encoder, container);
     if (is_present(p.frame_rate))
         command << QStringLiteral("-r") << *p.frame_rate;
+    command << timing_arguments(container, encoder, !is_present(p.frame_rate));
     command << QStringLiteral("-c:a") << audio_encoder;
     if (p.audio_bitrate.value_or(0) != 0)
         command << QStringLiteral("-b:a") << QString::number(*p.audio_bitrate) + u'k';
@@ -145,53 +147,54 @@ std::optional<ProgressReport> ConversionWorker::_parse_progress(const QString& r
         return std::nullopt;
     std::optional<double> current;
     if (line.startsWith(QStringLiteral("speed="))) {
-        const QString speed = value_after_equals(line);
-        if (speed.isEmpty() || speed.compare(QStringLiteral("N/A"), Qt::CaseInsensitive) == 0)
-            _last_speed = QStringLiteral("N/A");
-        else
-            _last_speed = speed.endsWith(u'x') ? speed : speed + u'x';
+        QString speed = value_after_equals(line);
+        if (speed.endsWith(u'x'))
+            speed.chop(1);
+        const std::optional<double> value = finite_number(speed);
+        if (value && *value > 0)
+            _smoothed_speed = _smoothed_speed
+                                  ? *_smoothed_speed + SPEED_SMOOTHING * (*value - *_smoothed_speed)
+                                  : *value;
         return std::nullopt;
-    }
-    if (line.startsWith(QStringLiteral("progress=end"))) {
-        // ffmpeg's own word that the output is complete: the only report that may say 100.
-        return _build_progress_info(total_duration, total_duration);
     }
     if (line.startsWith(QStringLiteral("out_time_ms=")) ||
         line.startsWith(QStringLiteral("out_time_us="))) {
         // Despite its name, ffmpeg writes out_time_ms in microseconds, like out_time_us.
+        _progress_clock_seen = true;
         const std::optional<double> micros = finite_number(value_after_equals(line));
         if (micros)
             current = *micros / 1e6;
     } else if (line.startsWith(QStringLiteral("out_time="))) {
+        _progress_clock_seen = true;
         const QRegularExpressionMatch match = clock.match(value_after_equals(line));
         if (match.hasMatch())
             current = clock_seconds(match);
-    } else {
+    } else if (!_progress_clock_seen) {
         const QRegularExpressionMatch match = stats_time.match(line);
         if (match.hasMatch())
             current = clock_seconds(match);
     }
     if (!current)
         return std::nullopt;
-    ProgressReport report = _build_progress_info(*current, total_duration);
-    // ffmpeg's clock can pass the probed duration before the file is finished (audio padding,
-    // a changed frame rate); 100 stays for the end of the run.
-    report.percent = std::min(report.percent, 99);
-    return report;
+    // The clock starts below zero for a source with an early audio start, and the statistics
+    // line can lag the -progress block: the bar only ever moves forward.
+    _furthest_time = std::max(_furthest_time, *current);
+    return _build_progress_info(_furthest_time, total_duration);
 }
 
 ProgressReport ConversionWorker::_build_progress_info(double current_time,
                                                       double total_duration) const {
     ProgressReport report;
-    report.speed = _last_speed;
+    report.speed = _smoothed_speed;
     if (total_duration > 0) {
+        // ffmpeg's clock can pass the probed duration before the file is finished (audio
+        // padding, a changed frame rate), and ffmpeg ends its progress even when it fails:
+        // 100 belongs to a successful outcome alone.
         const double percent = std::trunc(current_time / total_duration * 100);
-        constexpr double lowest = std::numeric_limits<int>::min();
-        report.percent = static_cast<int>(std::clamp(percent, lowest, 100.0));
-        report.time_remaining = _format_time(std::max(total_duration - current_time, 0.0));
-    } else {
-        report.percent = 0;
-        report.time_remaining = QStringLiteral("Calcul...");
+        report.percent = static_cast<int>(std::clamp(percent, 0.0, 99.0));
+        if (_smoothed_speed)
+            report.time_remaining =
+                std::max(total_duration - std::max(current_time, 0.0), 0.0) / *_smoothed_speed;
     }
     return report;
 }
@@ -210,40 +213,25 @@ QString ConversionWorker::_format_time(double seconds) {
     return QStringLiteral("%1s").arg(secs);
 }
 
-QString ConversionWorker::_build_error_message(const QString& base_message) const {
-    if (_recent_output.empty())
-        return base_message;
-    QStringList lines(_recent_output.begin(), _recent_output.end());
-    return base_message + QStringLiteral("\nDernières lignes de sortie :\n") + lines.join(u'\n');
-}
-
 void ConversionWorker::run() {
-    QString failure;
-    Outcome outcome = Outcome::Failed;
-    if (_prepare_output(failure)) {
+    Outcome outcome;
+    outcome.input_path = input_file;
+    outcome.output_path = output_file;
+    if (_prepare_output(outcome)) {
         if (!should_stop)
             _source = _probe_source();
-        outcome = _settle_output(_run_child(failure), failure);
+        _run_child(outcome);
+        _settle_output(outcome);
     }
-    switch (outcome) {
-    case Outcome::Finished:
-        emit conversion_complete(true, output_file);
-        break;
-    case Outcome::Cancelled:
-        emit conversion_complete(false, CANCELLED_MESSAGE);
-        break;
-    case Outcome::Failed: {
-        const QString message = _build_error_message(failure);
-        emit error_occurred(message);
-        emit conversion_complete(false, message);
-        break;
-    }
-    }
+    if (outcome.failed())
+        emit error_occurred(outcome);
+    emit conversion_complete(outcome);
 }
 
-bool ConversionWorker::_prepare_output(QString& failure) {
+bool ConversionWorker::_prepare_output(Outcome& outcome) {
     if (!is_replaceable(output_file)) {
-        failure = QStringLiteral("La sortie n'est pas un fichier ordinaire : ") + output_file;
+        outcome.code = OutcomeCode::Failed;
+        outcome.cause = FailureCause::OutputNotReplaceable;
         return false;
     }
     _partial_file = partial_output_path(output_file);
@@ -257,15 +245,15 @@ std::optional<MediaInfo> ConversionWorker::_probe_source() const {
         return known;
     // Without a probe the command still converts, keeping to what cannot fail.
     QString ignored;
-    return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored);
+    Outcome failure;
+    return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored, failure);
 }
 
 // A finished run replaces the target in one rename; any other end removes what ffmpeg wrote, so
 // the target is either the earlier file or the new one, never a part of either.
-ConversionWorker::Outcome ConversionWorker::_settle_output(Outcome outcome,
-                                                           QString& failure) const {
+void ConversionWorker::_settle_output(Outcome& outcome) const {
     std::error_code error;
-    if (outcome == Outcome::Finished) {
+    if (outcome.succeeded()) {
         if (!QFileInfo(_partial_file).isFile())
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         else if (is_replaceable(output_file))
@@ -273,21 +261,23 @@ ConversionWorker::Outcome ConversionWorker::_settle_output(Outcome outcome,
         else
             error = std::make_error_code(std::errc::file_exists);
         if (!error)
-            return outcome;
-        failure = QStringLiteral("Impossible d'écrire ") + output_file + QStringLiteral(" : ") +
-                  QString::fromStdString(error.message());
+            return;
+        outcome.code = OutcomeCode::Failed;
+        outcome.cause = FailureCause::OutputNotWritten;
+        outcome.detail = QString::fromStdString(error.message());
     }
     std::filesystem::remove(native_path(_partial_file), error);
-    return outcome == Outcome::Finished ? Outcome::Failed : outcome;
 }
 
-ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
+void ConversionWorker::_run_child(Outcome& outcome) {
     const double total_duration = conversion_params.duration.value_or(0.0);
     _recent_output.clear();
     QProcess process;
     if (!_start_child(process)) {
-        failure = process.errorString();
-        return should_stop ? Outcome::Cancelled : Outcome::Failed;
+        outcome.code = should_stop ? OutcomeCode::Stopped : OutcomeCode::Failed;
+        outcome.cause = FailureCause::ProgramNotStarted;
+        outcome.detail = process.errorString();
+        return;
     }
 
     QStringDecoder decoder(QStringDecoder::System);
@@ -315,11 +305,15 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
     }
     _release_child();
 
-    if (should_stop)
-        return Outcome::Cancelled;
+    if (should_stop) {
+        outcome.code = OutcomeCode::Stopped;
+        return;
+    }
+    const QStringList lines(_recent_output.begin(), _recent_output.end());
     if (process.error() == QProcess::ReadError) {
-        failure = process.errorString();
-        return Outcome::Failed;
+        fail_from_output(outcome, lines, std::nullopt);
+        outcome.detail = process.errorString();
+        return;
     }
     // A crashed child never reads as an ordinary exit status, nor as success: a signal reports
     // minus its number (-11 for a segmentation fault), a Windows crash its status, which is
@@ -327,10 +321,8 @@ ConversionWorker::Outcome ConversionWorker::_run_child(QString& failure) {
     const bool crashed = process.exitStatus() == QProcess::CrashExit;
     const int code = process.exitCode();
     const int status = crashed && code > 0 ? -code : code;
-    if (!crashed && status == 0)
-        return Outcome::Finished;
-    failure = QStringLiteral("FFmpeg a retourné le code %1.").arg(status);
-    return Outcome::Failed;
+    if (crashed || status != 0 || output_write_failed(lines))
+        fail_from_output(outcome, lines, status);
 }
 
 bool ConversionWorker::_start_child(QProcess& process) {
@@ -370,7 +362,7 @@ void ConversionWorker::_emit_progress(const ProgressReport& report) {
     std::lock_guard lock(_child_mutex);
     if (should_stop)
         return;
-    emit progress_update(report.percent, report.time_remaining, report.speed);
+    emit progress_update(report);
 }
 
 void ConversionWorker::_remember(const QString& line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analyzer.h"
+#include "core/outcome.h"
 #include "core/platform/paths_platform.h"
 #include "core/platform/process_platform.h"
 
@@ -31,11 +32,15 @@ struct ConversionParams {
     std::optional<MediaInfo> source_probe;
 };
 
+// One progress report: how far the run is (0 to 99; the end of a successful run is its
+// outcome), the wall-clock seconds it still needs and ffmpeg's speed, the last two absent
+// until they are known.
 struct ProgressReport {
     int percent = 0;
-    QString time_remaining;
-    QString speed;
+    std::optional<double> time_remaining; // seconds
+    std::optional<double> speed;          // media seconds per wall-clock second
 };
+Q_DECLARE_METATYPE(ProgressReport)
 
 // Runs one ffmpeg conversion on a thread of its own and reports through its three signals:
 // any number of progress_update, then error_occurred on failure only, then exactly one
@@ -44,7 +49,7 @@ class ConversionWorker : public QThread {
     Q_OBJECT
 
 public:
-    static constexpr int RECENT_OUTPUT_CAPACITY = 50;
+    static constexpr int RECENT_OUTPUT_CAPACITY = Outcome::LAST_LINES_KEPT;
 
     ConversionWorker(const QString& input_file, const QString& output_file,
                      const ConversionParams& conversion_params,
@@ -62,7 +67,6 @@ public:
     std::optional<ProgressReport> _parse_progress(const QString& line, double total_duration);
     ProgressReport _build_progress_info(double current_time, double total_duration) const;
     static QString _format_time(double seconds);
-    QString _build_error_message(const QString& base_message) const;
 
     const QString input_file;
     const QString output_file;
@@ -71,20 +75,18 @@ public:
     std::atomic<bool> should_stop{false};
 
 signals:
-    void progress_update(int percent, const QString& time_remaining, const QString& speed);
-    void conversion_complete(bool success, const QString& message);
-    void error_occurred(const QString& message);
+    void progress_update(const ProgressReport& report);
+    void conversion_complete(const Outcome& outcome);
+    void error_occurred(const Outcome& outcome);
 
 protected:
     void run() override;
 
 private:
-    enum class Outcome { Finished, Cancelled, Failed };
-
-    bool _prepare_output(QString& failure);
+    bool _prepare_output(Outcome& outcome);
     std::optional<MediaInfo> _probe_source() const;
-    Outcome _settle_output(Outcome outcome, QString& failure) const;
-    Outcome _run_child(QString& failure);
+    void _settle_output(Outcome& outcome) const;
+    void _run_child(Outcome& outcome);
     bool _start_child(class QProcess& process);
     void _release_child();
     void _terminate_child();
@@ -105,6 +107,11 @@ private:
     std::optional<MediaInfo> _source;
     QString _partial_file;
 
-    QString _last_speed = QStringLiteral("N/A");
+    // What the progress lines have told so far: ffmpeg's speed, smoothed; the furthest point of
+    // the output reached, so that the bar never goes back; whether -progress lines have come,
+    // after which the statistics lines (whose time= can disagree) are not read.
+    std::optional<double> _smoothed_speed;
+    double _furthest_time = 0;
+    bool _progress_clock_seen = false;
     std::deque<QString> _recent_output;
 };

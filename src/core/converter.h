@@ -35,9 +35,9 @@ class VideoConverter : public QObject {
 
 public:
     using CodecTable = std::vector<std::pair<QString, QString>>; // id to display name
-    using ProgressCallback = std::function<void(int, const QString&, const QString&)>;
-    using CompleteCallback = std::function<void(bool, const QString&)>;
-    using ErrorCallback = std::function<void(const QString&)>;
+    using ProgressCallback = std::function<void(const ProgressReport&)>;
+    using CompleteCallback = std::function<void(const Outcome&)>;
+    using ErrorCallback = std::function<void(const Outcome&)>;
 
     // Views of the media table (MediaFormats) in the shapes the window and the tests read.
     static const QStringList SUPPORTED_FORMATS; // every container that has codec rules
@@ -67,6 +67,14 @@ public:
                      const std::optional<MediaInfo>& source_probe = std::nullopt);
     void stop_conversion();
     bool is_converting() const;
+
+    // The options start_conversion hands its worker for these choices, and what it changed: the
+    // codecs `output_file`'s container holds, the encoder the hardware detector picks.
+    std::pair<ConversionParams, CompatibilityInfo>
+    conversion_params(const QString& output_file, const QString& video_codec,
+                      const QString& audio_codec, int video_bitrate, int audio_bitrate,
+                      const QString& resolution, const QString& frame_rate, bool use_gpu,
+                      double duration) const;
 
     static ContainerRules get_container_compatibility(const QString& container);
     static std::tuple<QString, QString, CompatibilityInfo>

@@ -10,3 +10,11 @@ QString file_name_extension(const QString& path);
 
 // The file name without its extension and that dot.
 QString file_name_stem(const QString& path);
+
+// The path with " (n)" put before its extension: clip_converted.mp4 and 2 give
+// clip_converted (2).mp4. Pure.
+QString numbered_path(const QString& path, int number);
+
+// `path` when nothing stands there, else the first numbered_path, from 2 up, where nothing
+// stands (a dangling link counts as something). Empty when even the ten-thousandth is taken.
+QString first_free_path(const QString& path);

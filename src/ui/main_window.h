@@ -9,10 +9,12 @@
 #include "core/platform/paths_platform.h"
 #include "core/platform/window_platform.h"
 #include "core/settings.h"
+#include "core/size_sampler.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
 #include "utils/translations.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -33,6 +35,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class SizeEstimateLabel;
 class WheelGuard;
 
 // What the window builds its services from. The defaults are the real machine, the programs on
@@ -98,6 +101,7 @@ public:
     // Numbers the video runs: a report reaches the handlers only while its run is the latest
     // one and the window is open (see main_window_run.cpp).
     quint64 _run_serial = 0;
+    QElapsedTimer _run_clock; // since the latest video run started
     // The window was asked to close while a picture was being written: it closes once the
     // conversion has ended.
     bool _close_after_image_conversion = false;
@@ -125,10 +129,11 @@ public:
     QLabel* label_codec = nullptr;
     QLabel* label_bitrate = nullptr;
     QLabel* label_size = nullptr;
-    QLabel* label_estimated = nullptr;
+    SizeEstimateLabel* label_estimated = nullptr;
     QLabel* label_image_format = nullptr;
     QLabel* label_image_dimensions = nullptr;
     QLabel* label_image_size = nullptr;
+    SizeEstimateLabel* label_image_estimated = nullptr;
     // Progress card
     CompactCard* progress_group = nullptr;
     QProgressBar* progress_bar = nullptr;
@@ -212,7 +217,8 @@ public:
     // The probe of a video taken in, off the interface thread; the drop zone and the info card
     // show that it runs. A new input or a mode switch drops a probe still running.
     void _start_probe(const QString& path);
-    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure);
+    void _on_probe_finished(std::optional<MediaInfo> info, const QString& failure,
+                            const Outcome& facts);
     void _cancel_probe();
     void _show_probing(bool probing);
     bool _is_probing() const { return _probe_task.has_value(); }
@@ -225,6 +231,11 @@ public:
     void _on_resolution_changed(int index);
     void _update_custom_resolution_visibility();
     void _update_estimated_size();
+    // What Start would encode with the current options, for measuring the size; none while a
+    // conversion runs.
+    std::optional<SampleJob> _sample_job() const;
+    // The picture's size in the chosen format, measured off the interface thread.
+    void _update_image_estimated_size();
     // (changed, the current codec id afterwards)
     std::pair<bool, std::optional<QString>>
     _apply_codec_constraints(QComboBox* combo, const std::optional<QStringList>& allowed,
@@ -256,10 +267,16 @@ public:
     void _on_image_conversion_done(const QString& output_path,
                                    const ImageConversionJob::Outcome& outcome);
     void _stop_conversion();
-    void _on_progress_update(int percent, const QString& time_remaining, const QString& speed);
-    void _on_conversion_complete(bool success, const QString& message);
-    void _on_conversion_error(const QString& error);
+    void _on_progress_update(const ProgressReport& report);
+    void _on_conversion_complete(const Outcome& outcome);
+    void _on_conversion_error(const Outcome& outcome);
     void _reset_ui();
+    // The progress card at the start of a run, and at its end: the outcome, no stale speed.
+    void _show_run_started();
+    void _show_run_ended(OutcomeCode code);
+    // `output_path` when nothing stands there; otherwise the user's choice: the same path
+    // (replace), the first free numbered one (keep both), or empty (cancel).
+    QString _confirmed_output_path(const QString& output_path);
 
     // After a start: brings the codec lists in line with what the controller chose and shows
     // the codec-adjustment box when it changed something.
@@ -273,6 +290,10 @@ private:
     QString _stored_text(const char* key, const QString& fallback) const;
     bool _stored_flag(const char* key, bool fallback) const;
     int _stored_int(const char* key, int fallback) const;
+    // The resolution and frame rate ids Start passes for the current choices ("custom" as
+    // width x height, "Auto" as "auto").
+    QString _chosen_resolution() const;
+    QString _chosen_frame_rate() const;
     // A path under the resource root.
     QString _resource(const QString& relative_path) const;
 
@@ -287,6 +308,8 @@ private:
     void _take_image_input(const QString& path, const QString& extension);
     void _take_video_input(const QString& path, const QString& extension);
     void _forget_input();
+    void _refuse_pictureless_input();
+    void _tell_streams_left_out();
     // Checks or unchecks the GPU box without running its toggled handler.
     void _set_gpu_checked_silently(bool checked);
     // The GPU text for a video codec, named by its display name, else by the list's current text.

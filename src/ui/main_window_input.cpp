@@ -7,6 +7,8 @@
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+#include "ui/outcome_text.h"
+#include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,7 @@ const QString kNoValue = QStringLiteral("\u2014");
 struct ProbeOutcome {
     std::optional<MediaInfo> info;
     QString failure; // the diagnostic line, when there is no record
+    Outcome facts;   // why there is none
 };
 
 // A warning box titled with the catalogue's "error".
@@ -80,8 +83,9 @@ void MainWindow::_take_image_input(const QString& path, const QString& extension
     image_info = std::move(info);
     video_info.reset();
     _display_image_info();
-    _configure_image_output_formats(image_info->format);
+    _configure_image_output_formats(image_info->format); // refilled silently
     _update_convert_button_state();
+    _update_image_estimated_size();
 }
 
 void MainWindow::_take_video_input(const QString& path, const QString& extension) {
@@ -102,25 +106,34 @@ void MainWindow::_start_probe(const QString& path) {
     _probe_task = _tasks.run<ProbeOutcome>(
         [prober = analyzer, path](const BackgroundTasks::StopFlag& stop) {
             ProbeOutcome outcome;
-            outcome.info = prober._probe(path, outcome.failure, &stop);
+            outcome.info = prober._probe(path, outcome.failure, outcome.facts, &stop);
             return outcome;
         },
         [this](ProbeOutcome outcome) {
-            _on_probe_finished(std::move(outcome.info), outcome.failure);
+            _on_probe_finished(std::move(outcome.info), outcome.failure, outcome.facts);
         });
 }
 
-void MainWindow::_on_probe_finished(std::optional<MediaInfo> info, const QString& failure) {
+void MainWindow::_on_probe_finished(std::optional<MediaInfo> info, const QString& failure,
+                                    const Outcome& facts) {
     _probe_task.reset();
     _show_probing(false);
     if (!info) {
         print_diagnostic(failure);
         // Forgotten before the box: a file dropped while it is open is not forgotten with it.
         _forget_input();
-        warn(*this, "conversion_failed");
+        dialogs->critical(this, tr(QStringLiteral("error")),
+                          tr(QStringLiteral("probe_failed")) + QLatin1Char('\n') +
+                              cause_sentence(tr, facts),
+                          outcome_details(facts));
         return;
     }
     video_info = std::move(info);
+    if (!video_info->video_stream) {
+        _refuse_pictureless_input();
+        return;
+    }
+    _tell_streams_left_out();
     image_info.reset();
     _display_video_info();
     _apply_quality_preset();
@@ -151,6 +164,37 @@ void MainWindow::_show_probing(bool probing) {
     info_group->show();
     info_stack->setCurrentIndex(0);
     label_duration->setText(tr(QStringLiteral("reading_file")));
+}
+
+// A file without a picture ffmpeg can decode converts to nothing worth having: it is refused,
+// with the reason.
+void MainWindow::_refuse_pictureless_input() {
+    const std::optional<QString> codec = video_info->undecodable_video;
+    const QString reason =
+        codec
+            ? tr(QStringLiteral("cannot_decode_picture")).replace(QStringLiteral("{codec}"), *codec)
+            : tr(QStringLiteral("no_picture_in_file"));
+    _forget_input(); // before the box, as for a failed probe
+    dialogs->warning(this, tr(QStringLiteral("error")), reason);
+}
+
+void MainWindow::_tell_streams_left_out() {
+    QStringList kinds;
+    for (const QString& type : video_info->undecodable_streams) {
+        const bool named = type == QLatin1String("audio") || type == QLatin1String("subtitle");
+        const QString kind =
+            tr(QStringLiteral("stream_kind_") + (named ? type : QStringLiteral("other")));
+        if (!kinds.contains(kind)) {
+            kinds << kind;
+        }
+    }
+    if (kinds.isEmpty()) {
+        return;
+    }
+    dialogs->information(
+        this, tr(QStringLiteral("information")),
+        tr(QStringLiteral("streams_left_out"))
+            .replace(QStringLiteral("{streams}"), kinds.join(QStringLiteral(", "))));
 }
 
 // Back to the no-input state of the current mode; the file label keeps the rejected name.
@@ -279,6 +323,16 @@ void MainWindow::_on_image_format_changed(int index) {
         settings.set(QStringLiteral("last_image_format"), format.toStdString());
     }
     _update_convert_button_state();
+    _update_image_estimated_size();
+}
+
+void MainWindow::_update_image_estimated_size() {
+    const QString target = combo_image_format->currentData().toString();
+    if (!_is_image_mode() || !image_info || !input_file || target.isEmpty()) {
+        label_image_estimated->reset();
+        return;
+    }
+    label_image_estimated->measure_image(image_converter, *input_file, target);
 }
 
 bool MainWindow::_is_supported_image_file(const QString& extension) {
@@ -300,11 +354,12 @@ void MainWindow::_update_convert_button_state() {
 
 void MainWindow::_reset_info_section() {
     info_group->hide();
-    for (QLabel* label :
-         {label_duration, label_resolution, label_codec, label_bitrate, label_size, label_estimated,
-          label_image_format, label_image_dimensions, label_image_size}) {
+    for (QLabel* label : {label_duration, label_resolution, label_codec, label_bitrate, label_size,
+                          label_image_format, label_image_dimensions, label_image_size}) {
         label->clear();
     }
+    label_estimated->reset();
+    label_image_estimated->reset();
 }
 
 QString MainWindow::_dropzone_text_for_mode(const std::optional<QString>& mode) const {

@@ -6,17 +6,22 @@
 
 #include "core/file_names.h"
 #include "ui/compact_card.h"
+#include "ui/outcome_text.h"
+#include "ui/result_box.h"
+#include "ui/size_estimate_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -25,6 +30,9 @@ namespace {
 // How long closing the window waits for a stopped run's thread. The worker itself kills an
 // ffmpeg that ignores the stop request after a grace of five seconds, so this covers it.
 constexpr unsigned long CLOSE_WAIT_MS = 6000;
+// A single run that ends after this long is announced by the desktop when the window is not
+// the active one.
+constexpr qint64 kNotifyAfterMs = 30000;
 
 // A callback for start_conversion that passes one worker's reports to `handler` only while that
 // worker's run is the window's latest: a stopped run whose cancellation arrives after the next
@@ -73,6 +81,8 @@ void MainWindow::_start_conversion() {
         _start_image_conversion(output_folder);
         return;
     }
+    // The measuring ffmpeg goes before the conversion's starts.
+    label_estimated->stop();
     if (check_use_gpu->isChecked() && !hardware.is_detected()) {
         // The encoder depends on what the detection finds; the run starts when it ends.
         _start_after_detection = true;
@@ -84,25 +94,23 @@ void MainWindow::_start_conversion() {
     }
 
     const QString format = combo_format->currentText();
-    const QString output_file =
-        native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format));
-    QString resolution = combo_resolution->currentData().toString();
-    if (resolution == QLatin1String("custom"))
-        resolution = QStringLiteral("%1x%2")
-                         .arg(spin_custom_width->value())
-                         .arg(spin_custom_height->value());
-    const QString fps_text = combo_fps->currentText();
-    const QString frame_rate =
-        fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
+    const QString output_file = _confirmed_output_path(
+        native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format)));
+    if (output_file.isEmpty()) {
+        _update_estimated_size(); // not started after all: measured again
+        return;
+    }
+    const QString resolution = _chosen_resolution();
+    const QString frame_rate = _chosen_frame_rate();
     const bool use_gpu = check_use_gpu->isChecked();
 
-    progress_group->show();
-    progress_bar->setValue(0);
-    label_progress_status->setText(tr(QStringLiteral("converting")));
+    _show_run_started();
     btn_convert->hide();
     btn_stop->show();
+    btn_stop->setFocus();
 
     ++_run_serial;
+    _run_clock.start();
     const auto [worker, gpu_used, compatibility] = converter.start_conversion(
         *input_file, output_file, combo_video_codec->currentData().toString(),
         combo_audio_codec->currentData().toString(), spin_video_bitrate->value(),
@@ -161,10 +169,14 @@ void MainWindow::_start_image_conversion(const QString& output_folder) {
                          tr(QStringLiteral("unsupported_image_conversion")));
         return;
     }
-    const QString output_path =
-        native_path_in(output_folder, file_name_stem(*input_file) + QLatin1Char('.') + target);
+    const QString output_path = _confirmed_output_path(
+        native_path_in(output_folder, file_name_stem(*input_file) + QLatin1Char('.') + target));
+    if (output_path.isEmpty())
+        return;
 
     btn_convert->setEnabled(false);
+    _show_run_started();
+    progress_bar->setRange(0, 0); // busy: a picture's conversion has no steps to count
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The picture is decoded and written on the job's thread; the window repaints meanwhile.
     _image_job.start(image_converter, *input_file, output_path, target, this,
@@ -176,6 +188,8 @@ void MainWindow::_start_image_conversion(const QString& output_folder) {
 void MainWindow::_on_image_conversion_done(const QString& output_path,
                                            const ImageConversionJob::Outcome& outcome) {
     using Kind = ImageConversionJob::Outcome::Kind;
+    progress_bar->setRange(0, 100);
+    _show_run_ended(outcome.kind == Kind::Written ? OutcomeCode::Succeeded : OutcomeCode::Failed);
     // A failure's box is shown under the wait cursor; success restores it before its box.
     if (outcome.kind == Kind::Unsupported) {
         dialogs->warning(this, tr(QStringLiteral("error")),
@@ -184,15 +198,17 @@ void MainWindow::_on_image_conversion_done(const QString& output_path,
     } else if (outcome.kind == Kind::Failed) {
         dialogs->critical(this, tr(QStringLiteral("error")),
                           tr(QStringLiteral("image_conversion_failed"))
-                              .replace(QStringLiteral("{message}"), outcome.description));
+                              .replace(QStringLiteral("{message}"), outcome.description),
+                          QString());
         _log_error(QStringLiteral("Image conversion error: ") + outcome.description);
     }
     QApplication::restoreOverrideCursor();
     _update_convert_button_state();
     if (outcome.kind == Kind::Written)
-        dialogs->information(this, tr(QStringLiteral("success")),
-                             tr(QStringLiteral("image_conversion_complete"))
-                                 .replace(QStringLiteral("{path}"), output_path));
+        show_result_box(*dialogs, this, tr, tr(QStringLiteral("success")),
+                        tr(QStringLiteral("image_conversion_complete"))
+                            .replace(QStringLiteral("{path}"), output_path),
+                        QFileInfo(output_path).absolutePath(), output_path);
     if (std::exchange(_close_after_image_conversion, false))
         close();
 }
@@ -201,47 +217,92 @@ void MainWindow::_stop_conversion() {
     if (!dialogs->question(this, tr(QStringLiteral("stop")),
                            tr(QStringLiteral("cancel_confirmation"))))
         return;
-    // The worker ends with its cancellation report, which shows the usual failure box.
+    // The worker ends with its Stopped outcome, which sets the status.
     converter.stop_conversion();
     _reset_ui();
 }
 
-void MainWindow::_on_progress_update(int percent, const QString& time_remaining,
-                                     const QString& speed) {
-    progress_bar->setValue(percent);
-    _taskbar_progress.show(winId(), percent);
-    label_progress_status->setText(tr(QStringLiteral("converting")) + QStringLiteral(" - ") +
-                                   speed);
+void MainWindow::_on_progress_update(const ProgressReport& report) {
+    // The worker never goes back; a late report of the run before cannot reach here.
+    progress_bar->setValue(std::max(progress_bar->value(), report.percent));
+    _taskbar_progress.show(winId(), progress_bar->value());
+    QString status = tr(QStringLiteral("converting"));
+    if (report.speed)
+        status += QStringLiteral(" \u2013 ") + QString::number(*report.speed, 'f', 2) + u'x';
+    label_progress_status->setText(status);
     label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
-                                  time_remaining);
+                                  (report.time_remaining
+                                       ? ConversionWorker::_format_time(*report.time_remaining)
+                                       : tr(QStringLiteral("calculating"))));
 }
 
-void MainWindow::_on_conversion_complete(bool success, const QString& message) {
-    if (success) {
-        dialogs->information(this, tr(QStringLiteral("success")),
-                             tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
-                                 message);
-    } else {
-        dialogs->warning(this, tr(QStringLiteral("error")),
-                         tr(QStringLiteral("conversion_failed")) + QLatin1Char('\n') + message);
-        _log_error(QStringLiteral("Conversion échouée : ") + message);
-    }
+void MainWindow::_on_conversion_complete(const Outcome& outcome) {
+    // A stop question still open asks about a run that is over.
+    dialogs->close_question();
     _reset_ui();
+    _show_run_ended(outcome.code);
+    // A run long enough for the user to turn to something else is announced by the desktop.
+    if (_run_clock.isValid() && _run_clock.elapsed() > kNotifyAfterMs)
+        notify_if_away(*dialogs, this, tr(QStringLiteral("run_finished")),
+                       outcome.succeeded() ? outcome.output_path : cause_sentence(tr, outcome));
+    if (outcome.succeeded()) {
+        show_result_box(*dialogs, this, tr, tr(QStringLiteral("success")),
+                        tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
+                            outcome.output_path,
+                        QFileInfo(outcome.output_path).absolutePath(), outcome.output_path);
+    } else if (outcome.failed()) {
+        _log_error(QStringLiteral("Conversion échouée : ") + log_text(outcome));
+        dialogs->critical(this, tr(QStringLiteral("conversion_failed")),
+                          cause_sentence(tr, outcome), outcome_details(outcome));
+    }
 }
 
-void MainWindow::_on_conversion_error(const QString& error) {
-    // The run's completion report follows at once and is handled while this box is open, so
-    // its line reaches the log before this one.
-    dialogs->critical(this, tr(QStringLiteral("error")), error);
-    _log_error(QStringLiteral("Erreur de conversion : ") + error);
+void MainWindow::_on_conversion_error(const Outcome& outcome) {
+    // The completion report that follows shows the one box; this report is the log's.
+    _log_error(QStringLiteral("Erreur de conversion : ") + log_text(outcome));
 }
 
 void MainWindow::_reset_ui() {
     btn_convert->show();
     btn_stop->hide();
-    progress_bar->setValue(0);
     _taskbar_progress.clear(winId());
     _update_convert_button_state();
+    _update_estimated_size(); // measured again, now that the processors are free
+}
+
+void MainWindow::_show_run_started() {
+    progress_group->show();
+    progress_bar->setValue(0);
+    label_progress_status->setText(tr(QStringLiteral("converting")));
+    label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
+                                  tr(QStringLiteral("calculating")));
+}
+
+void MainWindow::_show_run_ended(OutcomeCode code) {
+    // 100 only for a finished file; no speed or time left survives the run.
+    progress_bar->setValue(code == OutcomeCode::Succeeded ? 100 : 0);
+    label_progress_status->setText(
+        tr(code == OutcomeCode::Succeeded ? QStringLiteral("conversion_complete")
+           : code == OutcomeCode::Stopped ? QStringLiteral("conversion_stopped")
+                                          : QStringLiteral("conversion_failed")));
+    label_time_remaining->clear();
+}
+
+QString MainWindow::_confirmed_output_path(const QString& output_path) {
+    if (!QFileInfo::exists(output_path) && !QFileInfo(output_path).isSymLink())
+        return output_path;
+    const ReplaceChoice choice = dialogs->ask_replace(
+        this, tr(QStringLiteral("output_exists_title")),
+        tr(QStringLiteral("output_exists")).replace(QStringLiteral("{path}"), output_path),
+        tr(QStringLiteral("replace")), tr(QStringLiteral("keep_both")));
+    if (choice == ReplaceChoice::Replace)
+        return output_path;
+    if (choice == ReplaceChoice::Cancel)
+        return {};
+    const QString free_path = first_free_path(output_path);
+    if (free_path.isEmpty())
+        dialogs->warning(this, tr(QStringLiteral("error")), tr(QStringLiteral("no_free_name")));
+    return free_path;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -253,8 +314,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (converter.is_converting()) {
-        if (!dialogs->question(this, tr(QStringLiteral("stop")),
-                               tr(QStringLiteral("cancel_confirmation")))) {
+        // A run that ends while the question is open closes it: the window then closes too.
+        const bool stop = dialogs->question(this, tr(QStringLiteral("stop")),
+                                            tr(QStringLiteral("cancel_confirmation")));
+        if (!stop && converter.is_converting()) {
             event->ignore();
             return;
         }
@@ -263,6 +326,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when
     // the program quits: the stopped worker gets a bounded time to end its child.
     ++_run_serial;
+    label_estimated->stop();
+    label_image_estimated->stop();
     if (current_worker)
         current_worker->wait(CLOSE_WAIT_MS);
     _save_window_settings();

@@ -91,6 +91,66 @@ bool set_display_rotation(const QString& path, int degrees) {
     return file.seek(0) && file.write(data) == data.size();
 }
 
+namespace {
+
+bool rewrite(const QString& path, const std::function<bool(QByteArray&)>& change) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    if (!change(data))
+        return false;
+    return file.resize(0) && file.seek(0) && file.write(data) == data.size();
+}
+
+// The offset of the box `type` at or after `from`, its 4-byte size first; -1 when absent.
+qsizetype box_at(const QByteArray& data, const char* type, qsizetype from = 0) {
+    const qsizetype found = data.indexOf(type, from + 4);
+    return found < 4 ? -1 : found - 4;
+}
+
+quint32 box_size(const QByteArray& data, qsizetype box) {
+    return qFromBigEndian<quint32>(data.constData() + box);
+}
+
+} // namespace
+
+bool replace_in_file(const QString& path, const QList<QPair<QByteArray, QByteArray>>& changes) {
+    return rewrite(path, [&](QByteArray& data) {
+        for (const auto& [from, to] : changes) {
+            if (from.size() != to.size() || !data.contains(from))
+                return false;
+            data.replace(from, to);
+        }
+        return true;
+    });
+}
+
+bool move_cover_first(const QString& path) {
+    return rewrite(path, [](QByteArray& data) {
+        const qsizetype moov = box_at(data, "moov");
+        const qsizetype header = box_at(data, "mvhd", moov);
+        const qsizetype user_data = box_at(data, "udta", moov);
+        if (moov < 0 || header < 0 || user_data < header)
+            return false;
+        const QByteArray moved = data.mid(user_data, box_size(data, user_data));
+        data.remove(user_data, moved.size());
+        data.insert(header + box_size(data, header), moved);
+        return true;
+    });
+}
+
+bool set_track_duration(const QString& path, quint32 units) {
+    return rewrite(path, [&](QByteArray& data) {
+        const qsizetype header = box_at(data, "mdhd");
+        // size, type, version and flags, two times, the time scale, then the duration
+        if (header < 0 || data.at(header + 8) != 0 || header + 28 > data.size())
+            return false;
+        qToBigEndian(units, data.data() + header + 24);
+        return true;
+    });
+}
+
 QString program_path(const QString& dir, const QString& name) {
 #ifdef Q_OS_WIN
     return QDir(dir).filePath(name + QStringLiteral(".exe"));

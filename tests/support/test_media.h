@@ -41,6 +41,18 @@ QString make_media(const QString& dir, const QString& name, const QStringList& a
 // 5.1 offers no option that writes one.
 bool set_display_rotation(const QString& path, int degrees);
 
+// Replaces every occurrence of each `from` in the file by its `to` of the same length: a box or
+// codec tag renamed makes a stream no decoder knows ("mp4a" and "esds" for the audio of an MP4).
+bool replace_in_file(const QString& path, const QList<QPair<QByteArray, QByteArray>>& changes);
+
+// Moves the MP4's user data (where a cover picture lives) before its tracks, as some taggers
+// write it: the cover then comes first among the streams. The file's moov must follow its media.
+bool move_cover_first(const QString& path);
+
+// Sets the duration in the first track's media header (mdhd, version 0) to `units` of its time
+// scale: a fragmented MP4 whose header claims 0xFFFFFFFF reads as about 39 hours.
+bool set_track_duration(const QString& path, quint32 units);
+
 // Puts the tests' fake tool into `dir` as the program `name` (name.exe on Windows; no dot in
 // `name`), its behaviour `script` beside it (the commands are listed in fake_tool/fake_tool.cpp),
 // and returns its path. For what a real ffmpeg cannot be made to show (exit codes, hangs, odd

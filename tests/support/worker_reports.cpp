@@ -5,23 +5,25 @@
 void record(ConversionWorker& worker, QObject& receiver, Reports& reports) {
     QObject::connect(
         &worker, &ConversionWorker::progress_update, &receiver,
-        [&reports](int percent, const QString& remaining, const QString& speed) {
+        [&reports](const ProgressReport& report) {
             reports.signals_after_completion += reports.completion.has_value();
-            reports.progress.append({percent, remaining, speed});
+            reports.progress.append(report);
         },
         Qt::QueuedConnection);
     QObject::connect(
         &worker, &ConversionWorker::error_occurred, &receiver,
-        [&reports](const QString& message) {
+        [&reports](const Outcome& outcome) {
             reports.signals_after_completion += reports.completion.has_value();
-            reports.errors.append(message);
+            reports.errors.append(log_text(outcome));
         },
         Qt::QueuedConnection);
     QObject::connect(
         &worker, &ConversionWorker::conversion_complete, &receiver,
-        [&reports](bool success, const QString& message) {
+        [&reports](const Outcome& outcome) {
             reports.signals_after_completion += reports.completion.has_value();
-            reports.completion = {success, message};
+            reports.completion = {outcome.succeeded(),
+                                  outcome.succeeded() ? outcome.output_path : log_text(outcome)};
+            reports.outcome = outcome;
         },
         Qt::QueuedConnection);
 }
@@ -40,7 +42,7 @@ WatchedRun::WatchedRun(ConversionWorker& worker) : worker_(worker) {
     record(worker, receiver_, reports);
     QObject::connect(
         &worker, &ConversionWorker::progress_update, &worker,
-        [this](int, const QString&, const QString&) { ++(stop_returned_ ? after_ : before_); },
+        [this](const ProgressReport&) { ++(stop_returned_ ? after_ : before_); },
         Qt::DirectConnection);
 }
 

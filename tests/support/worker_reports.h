@@ -12,11 +12,13 @@
 #include <utility>
 
 // What one run reported, gathered on the test's thread through queued connections, as the
-// window receives them.
+// window receives them. Errors and the completion are also kept as the error log words them:
+// (succeeded, the output path or the log's text).
 struct Reports {
     QList<ProgressReport> progress;
     QStringList errors;
     std::optional<std::pair<bool, QString>> completion;
+    std::optional<Outcome> outcome;
     int signals_after_completion = 0;
 };
 
