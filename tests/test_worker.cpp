@@ -535,6 +535,22 @@ private slots:
         QCOMPARE(*reports.completion, std::make_pair(false, message));
     }
 
+    // ffmpeg exits with 0 after "Output file is empty" when no frame could be decoded: a failure,
+    // with that cause, and nothing left behind.
+    void an_empty_output_is_no_success() {
+        const QString program = write_fake_program(
+            dir.path(), "fake-ffmpeg",
+            "err Output file is empty, nothing was encoded (check -ss / -t / -frames parameters "
+            "if used)\\n\noutput");
+        const QString output = dir.filePath("empty-out.mp4");
+        ConversionWorker worker("in", output, {}, program);
+        const Reports reports = run_to_end(worker);
+        QVERIFY(reports.outcome && reports.outcome->failed());
+        QCOMPARE(reports.outcome->cause, FailureCause::EmptyOutput);
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(QDir(dir.path()).entryList({"empty-out*"}), QStringList{});
+    }
+
     void corrupt_input_fails_with_ffmpeg_words() {
         const QString input = dir.filePath("corrupt.mp4");
         QFile file(input);

@@ -236,7 +236,17 @@ void MainWindow::_on_conversion_complete(const Outcome& outcome) {
     dialogs->close_question();
     _reset_ui();
     _show_run_ended(outcome.code);
-    if (outcome.succeeded()) {
+    if (outcome.succeeded() && outcome.converted_seconds) {
+        // Kept, since it holds what could be read, but not called a plain success.
+        dialogs->warning(
+            this, tr(QStringLiteral("conversion_complete")),
+            tr(QStringLiteral("conversion_truncated"))
+                    .replace(QStringLiteral("{converted}"),
+                             VideoAnalyzer::format_duration(*outcome.converted_seconds))
+                    .replace(QStringLiteral("{total}"),
+                             VideoAnalyzer::format_duration(outcome.source_seconds)) +
+                QLatin1Char('\n') + outcome.output_path);
+    } else if (outcome.succeeded()) {
         dialogs->information(this, tr(QStringLiteral("success")),
                              tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
                                  outcome.output_path);
