@@ -2,10 +2,15 @@
 
 // Timing helpers and test pictures shared by the benchmarks.
 
+#include "test_media.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <vector>
@@ -23,6 +28,40 @@ inline double milliseconds(const std::function<void()>& action) {
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// Handles events until `done` holds or `limit_ms` has passed; returns whether it holds.
+inline bool process_events_until(const std::function<bool()>& done, int limit_ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// For a benchmark of the window: the offscreen platform and a home folder of its own (a settings
+// file of its own). Called before the QApplication exists.
+inline void use_offscreen_home(const QTemporaryDir& home) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+}
+
+// A 10 s clip of 1280x720, as a phone films it.
+inline ClipSpec phone_sized_clip() {
+    ClipSpec spec;
+    spec.seconds = 10;
+    spec.size = QStringLiteral("1280x720");
+    return spec;
+}
+
+// The count of samples the command line asks for (at least 3), else `fallback`.
+inline int sample_count(int argc, char** argv, int fallback) {
+    return argc > 1 ? std::max(3, std::atoi(argv[1])) : fallback;
 }
 
 // A photo-like picture: smooth gradients with a little noise, so PNG and JPEG both work.

@@ -1,8 +1,10 @@
 // Opening the main window: construction on the offscreen platform with the real hardware
-// detection (its ffmpeg child processes included), against the detection alone. What the window
-// adds beyond the detection must stay under 0.3 s. Median of five constructions each; the first
-// (cold) construction is shown apart. Fails when the window's own share reaches 0.3 s.
-// Usage: bench_window   (reads the style sheets and icons of the build tree's resources/)
+// detection, which runs beside the window (each window here goes before its detection ends, which
+// stops the detection's ffmpeg children), against the detection alone. What the window adds
+// beyond the detection, which is then the whole construction, must stay under 0.3 s. Median of five
+// constructions each; the first (cold) construction is shown apart. Fails when the window's own
+// share reaches 0.3 s. bench_startup measures the start as a user sees it. Usage: bench_window
+// (reads the style sheets and icons of the build tree's resources/)
 
 #include "bench_support.h"
 #include "core/hardware.h"
@@ -50,26 +52,26 @@ std::vector<double> time_windows(SettingsManager& settings, const HardwareFacili
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8()); // a settings file of its own
+    use_offscreen_home(home);
     QApplication app(argc, argv);
     SettingsManager settings;
 
     const std::vector<double> full = time_windows(settings, HardwareFacilities::system());
     std::vector<double> detection;
     for (int i = 0; i < samples; ++i) {
-        detection.push_back(milliseconds([] { HardwareDetector detector; }));
+        detection.push_back(milliseconds([] { const HardwareDetector detector; }));
     }
     const std::vector<double> bare = time_windows(settings, without_child_processes());
     const std::vector<double> bare_shown = time_windows(settings, without_child_processes(), true);
 
-    const double beyond = median(full) - median(detection);
+    // The detection no longer delays the window: its share is the construction itself.
+    const double own = median(full);
     std::printf("window with real detection: median %.1f ms (cold first %.1f ms)\n", median(full),
                 full.front());
     std::printf("hardware detection alone:   median %.1f ms\n", median(detection));
-    std::printf("window beyond detection:    %.1f ms (limit %.0f ms)\n", beyond, limit_ms);
+    std::printf("window's own share:         %.1f ms (limit %.0f ms)\n", own, limit_ms);
     std::printf("window, no child processes: median %.1f ms\n", median(bare));
     std::printf("  the same, shown and painted: median %.1f ms\n", median(bare_shown));
-    return beyond < limit_ms && median(bare) < limit_ms ? 0 : 1;
+    return own < limit_ms && median(bare) < limit_ms ? 0 : 1;
 }

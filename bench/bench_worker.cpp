@@ -86,7 +86,8 @@ int main(int argc, char* argv[]) {
             Qt::DirectConnection);
         QObject::connect(
             &worker, &ConversionWorker::conversion_complete, &worker,
-            [&](bool success) { succeeded = success; }, Qt::DirectConnection);
+            [&](const Outcome& outcome) { succeeded = outcome.code == OutcomeCode::Succeeded; },
+            Qt::DirectConnection);
         const Sample threaded = measure([&] {
             worker.start();
             worker.wait();

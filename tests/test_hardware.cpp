@@ -10,8 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -500,6 +505,92 @@ private slots:
         QCOMPARE(detector.cpu_info.threads, threads);
         QCOMPARE(detector.cpu_info.model, model);
         QCOMPARE(detector.get_optimal_threads(), recommended);
+    }
+
+    void the_thread_count_follows_the_affinity_mask_data() {
+        QTest::addColumn<int>("usable"); // what the affinity query says; 0: it cannot tell
+        QTest::addColumn<int>("recommended");
+        QTest::newRow("every processor") << 8 << 7;
+        QTest::newRow("six of eight (taskset, a container's CPU set)") << 6 << 5;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("cannot tell: every processor") << 0 << 7;
+    }
+    void the_thread_count_follows_the_affinity_mask() {
+        QFETCH(int, usable);
+        QFETCH(int, recommended);
+        HardwareFacilities facilities = test_machine({}, QStringLiteral("/nonexistent/ffmpeg"));
+        facilities.usable_processor_count = [usable] {
+            return usable;
+        };
+        const HardwareDetector detector(facilities);
+        QCOMPARE(detector.cpu_info.threads, 8);
+        QCOMPARE(detector.get_optimal_threads(), recommended);
+    }
+
+    void reads_this_process_affinity() {
+#ifdef Q_OS_LINUX
+        // The thread that reads the mask is bound to one processor, as taskset would bind it.
+        cpu_set_t saved;
+        QCOMPARE(sched_getaffinity(0, sizeof saved, &saved), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        const int usable = platform::usable_processor_count();
+        const HardwareDetector detector(HardwareFacilities::system(),
+                                        HardwareDetector::Detection::Later);
+        QCOMPARE(sched_setaffinity(0, sizeof saved, &saved), 0);
+        QCOMPARE(usable, 1);
+        QCOMPARE(detector.get_optimal_threads(), 1);
+        QCOMPARE(platform::usable_processor_count(), CPU_COUNT(&saved));
+#else
+        const int usable = platform::usable_processor_count();
+        QVERIFY(usable >= 1 && usable <= platform::logical_processor_count());
+#endif
+    }
+
+    void a_later_detection_answers_as_no_adapter_until_its_findings_arrive() {
+        QTemporaryDir dir;
+        const HardwareFacilities machine = test_machine(
+            {kNvidia}, write_encoder_ffmpeg(dir.path(), {"h264_nvenc"}, {"h264_nvenc"}));
+        HardwareDetector detector(machine, HardwareDetector::Detection::Later);
+        QVERIFY(!detector.is_detected());
+        QVERIFY(!detector.is_gpu_available());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("calls.log")))); // ran nothing
+        QCOMPARE(detector.get_ffmpeg_encoder(QStringLiteral("h264")),
+                 std::make_pair(QStringLiteral("libx264"), false));
+        QCOMPARE(detector.get_optimal_threads(), 7); // the processor is known at once
+
+        GpuFindings findings;
+        std::thread beside([&] { findings = HardwareDetector::detect_gpu_and_encoders(machine); });
+        beside.join();
+        detector.apply_findings(std::move(findings));
+        QVERIFY(detector.is_detected());
+        QCOMPARE(detector.get_gpu_name(), std::optional<QString>(kNvidia));
+        QCOMPARE(detector.gpu_info.available_encoders, QStringList{"h264_nvenc"});
+        QCOMPARE(detector.get_ffmpeg_encoder(QStringLiteral("h264")),
+                 std::make_pair(QStringLiteral("h264_nvenc"), true));
+    }
+
+    void a_stopped_detection_ends_its_checks_silently() {
+        QTemporaryDir dir;
+        // An ffmpeg whose every start hangs: only the stop flag ends the listing.
+        const QString ffmpeg = write_fake_program(dir.path(), QStringLiteral("ffmpeg-hang"),
+                                                  QStringLiteral("sleep 60000"));
+        const std::atomic<bool> stop{true};
+        GpuFindings findings;
+        const QString output = captured_stdout([&] {
+            findings =
+                HardwareDetector::detect_gpu_and_encoders(test_machine({kNvidia}, ffmpeg), &stop);
+        });
+        QVERIFY(findings.ffmpeg_encoders.empty());
+        QVERIFY(findings.usable_hardware_encoders.empty());
+        QCOMPARE(output, QString());
     }
 
     void summarises_the_machine() {

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -96,6 +100,38 @@ private slots:
         QVERIFY(result.started);
         QVERIFY(result.timed_out);
         QVERIFY(!result.succeeded());
+    }
+
+    void kills_a_child_whose_caller_stops_it() {
+        QTemporaryDir dir;
+        const QString program = write_fake_program(dir.path(), "hang", "sleep 30000");
+        std::atomic<bool> stop{false};
+        ProcessOptions options;
+        options.timeout_ms = PATIENT_MS;
+        options.stop = &stop;
+        // Raised from another thread while the child runs, as a window drops a probe.
+        std::thread caller([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop = true;
+        });
+        const ProcessResult result = run_process(program, {}, options);
+        caller.join();
+        QVERIFY(result.started);
+        QVERIFY(result.stopped);
+        QVERIFY(!result.timed_out);
+        QVERIFY(!result.succeeded());
+    }
+
+    void a_stop_flag_left_down_changes_nothing() {
+        QTemporaryDir dir;
+        const QString program = write_fake_program(dir.path(), "talk", "sleep 100\nout hello");
+        const std::atomic<bool> stop{false};
+        ProcessOptions options;
+        options.timeout_ms = PATIENT_MS;
+        options.stop = &stop;
+        const ProcessResult result = run_process(program, {}, options);
+        QVERIFY(result.succeeded());
+        QCOMPARE(result.standard_output, QStringLiteral("hello"));
     }
 
     void reports_a_missing_program() {

@@ -137,6 +137,34 @@ private slots:
         QVERIFY(written.canRead());
     }
 
+    // The success box leads to the result: its folder, or the file selected in it.
+    void success_box_leads_to_the_result_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("desktop"); // the desktop call made; empty for none
+        QTest::newRow("OK") << -1 << "";
+        QTest::newRow("open folder") << 0 << "open_folder";
+        QTest::newRow("show file") << 1 << "show_file";
+    }
+    void success_box_leads_to_the_result() {
+        QFETCH(int, choice);
+        QFETCH(QString, desktop);
+        take_picture(QStringLiteral("photo.jpg"), "JPEG", QStringLiteral("png"));
+        window->dialogs->choice_replies.enqueue(choice);
+        (*window)->btn_convert->click();
+        wait_for_the_outcome();
+        const QList<ShownDialog>& shown = window->dialogs->shown;
+        QCOMPARE(shown.first().buttons, (QStringList{"Open folder", "Show file"}));
+        if (desktop.isEmpty()) {
+            QCOMPARE(shown.size(), 1);
+            return;
+        }
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].kind, desktop);
+        const QString output = output_of(QStringLiteral("photo.png"));
+        QCOMPARE(QDir::toNativeSeparators(shown[1].text),
+                 desktop == "show_file" ? output : QDir::toNativeSeparators(output_folder()));
+    }
+
     void image_deleted_after_selection_fails_under_the_wait_cursor() {
         QVERIFY(QFile::remove(take_picture(QStringLiteral("photo.jpg"), "JPEG")));
         Qt::CursorShape cursor_under_box = Qt::ArrowCursor;

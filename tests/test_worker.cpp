@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -549,6 +550,59 @@ private slots:
         QCOMPARE(reports.outcome->cause, FailureCause::EmptyOutput);
         QVERIFY(!QFileInfo::exists(output));
         QCOMPARE(QDir(dir.path()).entryList({"empty-out*"}), QStringList{});
+    }
+
+    void reuses_the_windows_probe_of_an_unchanged_file_data() {
+        QTest::addColumn<QString>("change"); // what happens between the window's probe and Start
+        QTest::addColumn<bool>("probed_again");
+        QTest::newRow("unchanged") << "" << false;
+        QTest::newRow("modified since") << "touch" << true;
+        QTest::newRow("grown since") << "append" << true;
+        QTest::newRow("a probe of another file") << "other" << true;
+        QTest::newRow("no probe") << "none" << true;
+    }
+    void reuses_the_windows_probe_of_an_unchanged_file() {
+        QFETCH(QString, change);
+        QFETCH(bool, probed_again);
+        QTemporaryDir tools;
+        // ffprobe is looked for beside ffmpeg; it notes each start and fails, which the run
+        // survives. ffmpeg writes an empty output.
+        const QString ffmpeg = write_fake_program(tools.path(), "ffmpeg", "output");
+        // The check of the finished output asks for its streams, and is answered apart.
+        write_fake_program(tools.path(), "ffprobe",
+                           QStringLiteral("when format=duration:stream=index\n"
+                                          "out {\"streams\": [{\"index\": 0}]}\n"
+                                          "otherwise\nlog %1/probes.log\nexit 1")
+                               .arg(tools.path()));
+        const QString input = tools.filePath("in.mp4");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        file.close();
+        MediaInfo probe;
+        probe.file_path = change == QLatin1String("other") ? tools.filePath("other.mp4") : input;
+        probe.file_size = QFileInfo(input).size();
+        probe.file_modified = QFileInfo(input).lastModified();
+        if (change == QLatin1String("touch")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(probe.file_modified.addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+        } else if (change == QLatin1String("append")) {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more");
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite)); // the same time, a new size
+            QVERIFY(file.setFileTime(probe.file_modified, QFileDevice::FileModificationTime));
+            file.close();
+        }
+        ConversionParams params = software_params(1.0);
+        if (change != QLatin1String("none"))
+            params.source_probe = probe;
+        ConversionWorker worker(input, tools.filePath("out.mp4"), params, ffmpeg);
+        const Reports reports = run_to_end(worker);
+        QCOMPARE(reports.completion->first, true);
+        QCOMPARE(QFileInfo::exists(tools.filePath("probes.log")), probed_again);
     }
 
     void corrupt_input_fails_with_ffmpeg_words() {

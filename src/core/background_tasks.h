@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -32,10 +33,10 @@ public:
 
     // Raises the task's stop flag; its `done` is never called. Returns at once.
     void stop(TaskId id);
-    // Whether the task has not yet handed its result over (or been reaped after a stop).
+    // Whether the task's result has yet to be handed over (or, once stopped, dropped).
     bool is_running(TaskId id) const;
-    // Waits for the task's thread to end and hands its result over now, without the event loop
-    // (tests and benchmarks that need the result at a known point).
+    // Waits for the task's thread and hands its result over now, without the event loop (tests
+    // and benchmarks that need the result at a known point).
     void finish(TaskId id);
 
 private:
@@ -43,15 +44,18 @@ private:
         TaskId id = 0;
         std::shared_ptr<StopFlag> stop;
         std::thread thread;
+        std::function<void()> hand_over; // set by the thread once its work is done
     };
 
     std::list<Task>::iterator _position(TaskId id);
-    Task* _find(TaskId id);
-    const Task* _find(TaskId id) const;
-    void _reap(TaskId id);
+    void _set_hand_over(TaskId id, std::function<void()> hand_over);
+    // Calls the task's `done`, unless it was stopped, and forgets the task.
+    void _hand_over(TaskId id);
 
     // The results are posted to it: destroying it discards any that are still on their way.
     const std::unique_ptr<QObject> context_;
+    // Guards the list, which the threads reach to leave their results.
+    mutable std::mutex mutex_;
     std::list<Task> tasks_;
     TaskId next_id_ = 1;
 };
@@ -59,21 +63,16 @@ private:
 template <typename Result>
 BackgroundTasks::TaskId BackgroundTasks::run(std::function<Result(const StopFlag&)> work,
                                              std::function<void(Result)> done) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     Task& task = tasks_.emplace_back();
     task.id = next_id_++;
     task.stop = std::make_shared<StopFlag>(false);
-    QObject* const context = context_.get();
-    task.thread = std::thread([this, context, id = task.id, stop = task.stop,
-                               work = std::move(work), done = std::move(done)] {
-        auto result = std::make_shared<Result>(work(*stop));
-        QMetaObject::invokeMethod(
-            context,
-            [this, id, stop, done, result] {
-                _reap(id);
-                if (!*stop)
-                    done(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
+    task.thread = std::thread(
+        [this, id = task.id, stop = task.stop, work = std::move(work), done = std::move(done)] {
+            auto result = std::make_shared<Result>(work(*stop));
+            _set_hand_over(id, [done, result] { done(std::move(*result)); });
+            QMetaObject::invokeMethod(
+                context_.get(), [this, id] { _hand_over(id); }, Qt::QueuedConnection);
+        });
     return task.id;
 }

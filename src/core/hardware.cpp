@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -177,11 +177,11 @@ GpuFindings HardwareDetector::detect_gpu_and_encoders(const HardwareFacilities& 
     GpuFindings findings;
     // The adapter enumeration and the encoder listing do not depend on each other: the listing,
     // an ffmpeg start, runs beside the enumeration.
-    auto listing = std::async(std::launch::async, [&facilities, stop] {
-        return _detect_ffmpeg_encoders(facilities, stop);
+    std::thread listing([&findings, &facilities, stop] {
+        findings.ffmpeg_encoders = _detect_ffmpeg_encoders(facilities, stop);
     });
     findings.gpu = _detect_gpu(facilities, stop);
-    findings.ffmpeg_encoders = listing.get();
+    listing.join();
     findings.usable_hardware_encoders =
         _verify_hardware_encoders(facilities, findings.gpu, findings.ffmpeg_encoders, stop);
     if (findings.gpu.available) {
@@ -290,20 +290,24 @@ std::set<QString> HardwareDetector::_verify_hardware_encoders(const HardwareFaci
     if (!gpu.available || gpu.vendor.value_or(QString()).isEmpty())
         return usable;
     // Each check is an ffmpeg start of about a tenth of a second, most of it loading libraries:
-    // they run side by side, in table order.
-    std::vector<std::pair<QString, std::future<bool>>> checks;
+    // they run side by side.
+    QStringList encoders;
     for (const auto& entry : _ENCODER_MAP) {
         const std::optional<QString> encoder = encoder_map_lookup(entry.first, *gpu.vendor);
-        if (!encoder || listed.count(*encoder) == 0)
-            continue;
-        checks.emplace_back(*encoder,
-                            std::async(std::launch::async, [&machine, encoder = *encoder, stop] {
-                                return probe_encoder(machine.ffmpeg_program, encoder, stop);
-                            }));
+        if (encoder && listed.count(*encoder) > 0)
+            encoders.append(*encoder);
     }
-    for (auto& [encoder, opens] : checks)
-        if (opens.get())
-            usable.insert(encoder);
+    std::vector<char> opens(encoders.size(), 0); // one slot per check, written by its thread
+    std::vector<std::thread> checks;
+    for (qsizetype i = 0; i < encoders.size(); ++i)
+        checks.emplace_back([&machine, &opens, encoder = encoders.at(i), i, stop] {
+            opens[i] = probe_encoder(machine.ffmpeg_program, encoder, stop);
+        });
+    for (std::thread& check : checks)
+        check.join();
+    for (qsizetype i = 0; i < encoders.size(); ++i)
+        if (opens[i])
+            usable.insert(encoders.at(i));
     return usable;
 }
 

@@ -1,8 +1,38 @@
 #include "ui/dialogs.h"
 
+#include "core/platform/desktop_platform.h"
+
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
+
+#include <vector>
+
+namespace {
+
+// A box of `icon` with a button per answer in order (the first the default); the index of the
+// button clicked, or -1 for none.
+int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+        const QStringList& answers, QMessageBox::ButtonRole role, bool with_ok) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& answer : answers)
+        buttons.push_back(box.addButton(answer, role));
+    if (with_ok)
+        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    else if (!buttons.empty())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return int(i);
+    return -1;
+}
+
+} // namespace
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
@@ -49,6 +79,19 @@ ReplaceChoice QtDialogs::ask_replace(QWidget* parent, const QString& title, cons
     return ReplaceChoice::Cancel;
 }
 
+int QtDialogs::information_with_actions(QWidget* parent, const QString& title, const QString& text,
+                                        const QStringList& actions) {
+    return ask(parent, QMessageBox::Information, title, text, actions, QMessageBox::ActionRole,
+               true);
+}
+
+int QtDialogs::choose(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& answers, int escape) {
+    const int chosen =
+        ask(parent, QMessageBox::Question, title, text, answers, QMessageBox::AcceptRole, false);
+    return chosen < 0 ? escape : chosen;
+}
+
 QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -57,4 +100,22 @@ QString QtDialogs::getOpenFileName(QWidget* parent, const QString& caption, cons
 QString QtDialogs::getExistingDirectory(QWidget* parent, const QString& caption,
                                         const QString& dir) {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QStringList QtDialogs::getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+void QtDialogs::open_folder(const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void QtDialogs::show_file(const QString& path) {
+    if (!platform_show_file_in_folder(path))
+        open_folder(QFileInfo(path).absolutePath());
+}
+
+void QtDialogs::notify(QWidget* parent, const QString& title, const QString& body) {
+    platform_notify(title, body, parent->window()->winId());
 }

@@ -206,6 +206,11 @@ void MainWindow::_on_use_gpu_toggled(bool checked) {
     settings.set(QStringLiteral("use_gpu"), checked);
     _last_gpu_state = checked;
     _update_gpu_checkbox_label(checked);
+    // A run waiting for the detection only for the GPU's sake starts at once without it.
+    if (!checked && std::exchange(_start_after_detection, false)) {
+        _update_convert_button_state();
+        _start_conversion();
+    }
 }
 
 void MainWindow::_on_hardware_detected(GpuFindings findings) {

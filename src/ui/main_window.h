@@ -13,6 +13,7 @@
 #include "ui/qt_translations.h"
 #include "utils/translations.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -98,6 +99,7 @@ public:
     // Numbers the video runs: a report reaches the handlers only while its run is the latest
     // one and the window is open (see main_window_run.cpp).
     quint64 _run_serial = 0;
+    QElapsedTimer _run_clock; // since the latest video run started
     // The window was asked to close while a picture was being written: it closes once the
     // conversion has ended.
     bool _close_after_image_conversion = false;

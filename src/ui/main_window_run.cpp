@@ -7,6 +7,7 @@
 #include "core/file_names.h"
 #include "ui/compact_card.h"
 #include "ui/outcome_text.h"
+#include "ui/result_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,9 @@ namespace {
 // How long closing the window waits for a stopped run's thread. The worker itself kills an
 // ffmpeg that ignores the stop request after a grace of five seconds, so this covers it.
 constexpr unsigned long CLOSE_WAIT_MS = 6000;
+// A single run that ends after this long is announced by the desktop when the window is not
+// the active one.
+constexpr qint64 kNotifyAfterMs = 30000;
 
 // A callback for start_conversion that passes one worker's reports to `handler` only while that
 // worker's run is the window's latest: a stopped run whose cancellation arrives after the next
@@ -107,6 +111,7 @@ void MainWindow::_start_conversion() {
     btn_stop->setFocus();
 
     ++_run_serial;
+    _run_clock.start();
     const auto [worker, gpu_used, compatibility] = converter.start_conversion(
         *input_file, output_file, combo_video_codec->currentData().toString(),
         combo_audio_codec->currentData().toString(), spin_video_bitrate->value(),
@@ -201,9 +206,10 @@ void MainWindow::_on_image_conversion_done(const QString& output_path,
     QApplication::restoreOverrideCursor();
     _update_convert_button_state();
     if (outcome.kind == Kind::Written)
-        dialogs->information(this, tr(QStringLiteral("success")),
-                             tr(QStringLiteral("image_conversion_complete"))
-                                 .replace(QStringLiteral("{path}"), output_path));
+        show_result_box(*dialogs, this, tr, tr(QStringLiteral("success")),
+                        tr(QStringLiteral("image_conversion_complete"))
+                            .replace(QStringLiteral("{path}"), output_path),
+                        QFileInfo(output_path).absolutePath(), output_path);
     if (std::exchange(_close_after_image_conversion, false))
         close();
 }
@@ -236,20 +242,25 @@ void MainWindow::_on_conversion_complete(const Outcome& outcome) {
     dialogs->close_question();
     _reset_ui();
     _show_run_ended(outcome.code);
-    if (outcome.succeeded() && outcome.converted_seconds) {
-        // Kept, since it holds what could be read, but not called a plain success.
-        dialogs->warning(
-            this, tr(QStringLiteral("conversion_complete")),
-            tr(QStringLiteral("conversion_truncated"))
-                    .replace(QStringLiteral("{converted}"),
-                             VideoAnalyzer::format_duration(*outcome.converted_seconds))
-                    .replace(QStringLiteral("{total}"),
-                             VideoAnalyzer::format_duration(outcome.source_seconds)) +
-                QLatin1Char('\n') + outcome.output_path);
-    } else if (outcome.succeeded()) {
-        dialogs->information(this, tr(QStringLiteral("success")),
-                             tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
-                                 outcome.output_path);
+    // A run long enough for the user to turn to something else is announced by the desktop.
+    if (_run_clock.isValid() && _run_clock.elapsed() > kNotifyAfterMs)
+        notify_if_away(*dialogs, this, tr(QStringLiteral("run_finished")),
+                       outcome.succeeded() ? outcome.output_path : cause_sentence(tr, outcome));
+    if (outcome.succeeded()) {
+        // A short output is kept, since it holds what could be read, but not called a success.
+        const QString text =
+            outcome.converted_seconds
+                ? tr(QStringLiteral("conversion_truncated"))
+                      .replace(QStringLiteral("{converted}"),
+                               VideoAnalyzer::format_duration(*outcome.converted_seconds))
+                      .replace(QStringLiteral("{total}"),
+                               VideoAnalyzer::format_duration(outcome.source_seconds))
+                : tr(QStringLiteral("conversion_complete"));
+        show_result_box(*dialogs, this, tr,
+                        tr(outcome.converted_seconds ? QStringLiteral("conversion_complete")
+                                                     : QStringLiteral("success")),
+                        text + QLatin1Char('\n') + outcome.output_path,
+                        QFileInfo(outcome.output_path).absolutePath(), outcome.output_path);
     } else if (outcome.failed()) {
         _log_error(QStringLiteral("Conversion échouée : ") + log_text(outcome));
         dialogs->critical(this, tr(QStringLiteral("conversion_failed")),

@@ -11,18 +11,22 @@
 #include <functional>
 
 struct ShownDialog {
-    // "warning", "critical", "information", "question", "replace", "open_file", "directory"
+    // "warning", "critical", "information", "question", "choice", "replace", "open_file",
+    // "open_files", "directory"; the desktop's "open_folder", "show_file", "notify"
     QString kind;
     QString title;
     QString text;
-    QString details = {}; // a critical box's details
+    QString details = {};     // a critical box's details
+    QStringList buttons = {}; // the answers or actions offered besides OK
 };
 
 class ScriptedDialogs : public Dialogs {
 public:
     QList<ShownDialog> shown;
-    QQueue<bool> question_replies; // an empty queue answers No, like a box closed unanswered
-    QQueue<QString> path_replies;  // file and folder dialogs; an empty queue cancels
+    QQueue<bool> question_replies;     // an empty queue answers No, like a box closed unanswered
+    QQueue<QString> path_replies;      // file and folder dialogs; an empty queue cancels
+    QQueue<QStringList> paths_replies; // multi-file dialogs; an empty queue cancels
+    QQueue<int> choice_replies; // boxes with several answers; an empty queue closes unanswered
     QQueue<ReplaceChoice> replace_replies; // an empty queue cancels
     int questions_closed = 0;              // questions closed by the window while open
     // Runs while a box is "open", after it is recorded: lets a test handle queued events there,
@@ -53,6 +57,30 @@ public:
         record({QStringLiteral("replace"), title, text,
                 replace_text + QLatin1Char('|') + keep_both_text});
         return replace_replies.isEmpty() ? ReplaceChoice::Cancel : replace_replies.dequeue();
+    }
+    int information_with_actions(QWidget*, const QString& title, const QString& text,
+                                 const QStringList& actions) override {
+        record({QStringLiteral("information"), title, text, {}, actions});
+        return choice_replies.isEmpty() ? -1 : choice_replies.dequeue();
+    }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& answers,
+               int escape) override {
+        record({QStringLiteral("choice"), title, text, {}, answers});
+        return choice_replies.isEmpty() ? escape : choice_replies.dequeue();
+    }
+    QStringList getOpenFileNames(QWidget*, const QString& caption, const QString& dir,
+                                 const QString& filter) override {
+        record({QStringLiteral("open_files"), caption, dir + QLatin1Char('|') + filter});
+        return paths_replies.isEmpty() ? QStringList() : paths_replies.dequeue();
+    }
+    void open_folder(const QString& folder) override {
+        record({QStringLiteral("open_folder"), QString(), folder});
+    }
+    void show_file(const QString& path) override {
+        record({QStringLiteral("show_file"), QString(), path});
+    }
+    void notify(QWidget*, const QString& title, const QString& body) override {
+        record({QStringLiteral("notify"), title, body});
     }
     QString getOpenFileName(QWidget*, const QString& caption, const QString& dir,
                             const QString& filter) override {

@@ -103,11 +103,13 @@ enum class Adapter {
 Q_DECLARE_METATYPE(Adapter)
 
 // One window under test. Its settings start from the defaults with English texts, then
-// `stored` may change them before the window is built. Its conversions run `ffmpeg`.
+// `stored` may change them before the window is built. Its conversions run `ffmpeg`. Unless
+// `detected` is false, the hardware detection has ended when the window is handed over.
 struct WindowHarness {
     explicit WindowHarness(Adapter adapter = Adapter::None,
                            const std::function<void(SettingsManager&)>& stored = {},
-                           const QString& ffmpeg = QStringLiteral("ffmpeg")) {
+                           const QString& ffmpeg = QStringLiteral("ffmpeg"), bool detected = true,
+                           const QString& ffprobe = ffprobe_tool()) {
         world.settings = std::make_unique<SettingsManager>();
         settings().reset_to_defaults();
         settings().set(QStringLiteral("language"), "en");
@@ -118,10 +120,12 @@ struct WindowHarness {
             adapter == Adapter::None ? QStringList{} : QStringList{kNvidia};
         const QStringList opening =
             adapter == Adapter::Nvidia ? QStringList{"h264_nvenc"} : QStringList{};
-        window = std::make_unique<MainWindow>(settings(), world.root(),
-                                              world.services(adapters, opening, ffmpeg));
-        // The tests look at the window as it stands once the detection has ended.
-        window->_finish_hardware_detection();
+        MainWindowServices services = world.services(adapters, opening, ffmpeg);
+        services.ffprobe_path = ffprobe;
+        window = std::make_unique<MainWindow>(settings(), world.root(), std::move(services));
+        if (detected) {
+            window->_finish_hardware_detection();
+        }
         dialogs = world.dialogs;
     }
 
