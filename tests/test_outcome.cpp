@@ -72,6 +72,27 @@ private slots:
         QCOMPARE(recognised.codec, codec);
     }
 
+    void tells_a_failed_write_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("trailer, after the statistics")
+            << "frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=N/A"
+               "    Error writing trailer of f2/o.mp4: No space left on device"
+            << true;
+        QTest::newRow("closing") << "Error closing file f2/o.mkv: No space left on device" << true;
+        QTest::newRow("a packet") << "av_interleaved_write_frame(): No space left on device"
+                                  << true;
+        QTest::newRow("a damaged frame is no write error")
+            << "[h264 @ 0x1] error while decoding MB 3 4, bytestream -5" << false;
+        QTest::newRow("the statistics")
+            << "video:86kB audio:0kB subtitle:0kB other streams:0kB" << false;
+    }
+    void tells_a_failed_write() {
+        QFETCH(QString, line);
+        QFETCH(bool, failed);
+        QCOMPARE(output_write_failed({QStringLiteral("Stream mapping:"), line}), failed);
+    }
+
     void a_failure_keeps_the_last_lines_and_the_status() {
         QStringList lines;
         for (int i = 1; i <= 60; ++i)

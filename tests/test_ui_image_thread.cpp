@@ -2,6 +2,7 @@
 // while the interface thread stays free, the wait cursor and the Start button meanwhile, the
 // boxes and log lines of each outcome, and closing or destroying the window during a run.
 
+#include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "window_harness.h"
 
@@ -10,10 +11,13 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(ReplaceChoice)
 
 class TestUiImageThread : public QObject {
     Q_OBJECT
@@ -135,6 +139,46 @@ private slots:
         QImageReader written(output);
         QCOMPARE(QString::fromLatin1(written.format()), target);
         QVERIFY(written.canRead());
+    }
+
+    // A picture of that name exists: replaced, kept beside the new one, or left alone, as the
+    // user chooses before anything is written; the busy bar and "Converting..." meanwhile.
+    void existing_picture_is_replaced_kept_or_left_data() {
+        QTest::addColumn<ReplaceChoice>("choice");
+        QTest::addColumn<QString>("written"); // empty: nothing is written
+        QTest::newRow("replace") << ReplaceChoice::Replace << "photo.png";
+        QTest::newRow("keep both") << ReplaceChoice::KeepBoth << "photo (2).png";
+        QTest::newRow("cancel") << ReplaceChoice::Cancel << "";
+    }
+    void existing_picture_is_replaced_kept_or_left() {
+        QFETCH(ReplaceChoice, choice);
+        QFETCH(QString, written);
+        take_picture(QStringLiteral("photo.jpg"), "JPEG");
+        const QByteArray earlier("an earlier picture");
+        {
+            QFile file(output_of(QStringLiteral("photo.png")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        window->dialogs->replace_replies.enqueue(choice);
+        (*window)->btn_convert->click();
+        QCOMPARE(window->dialogs->kinds().value(0), QStringLiteral("replace"));
+        if (written.isEmpty()) {
+            QVERIFY(!(*window)->_image_job.is_running());
+            QCOMPARE(window->dialogs->kinds(), QStringList{QStringLiteral("replace")});
+            QVERIFY((*window)->btn_convert->isEnabled());
+        } else {
+            QVERIFY((*window)->progress_group->isVisible());
+            QCOMPARE((*window)->progress_bar->maximum(), 0); // busy
+            QCOMPARE((*window)->label_progress_status->text(), window->text("converting"));
+            wait_for_the_outcome();
+            verify_written(output_of(written), QStringLiteral("png"));
+            QCOMPARE((*window)->progress_bar->maximum(), 100);
+            QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_complete"));
+        }
+        QFile kept(output_of(QStringLiteral("photo.png")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll() == earlier, choice != ReplaceChoice::Replace);
     }
 
     // The success box leads to the result: its folder, or the file selected in it.

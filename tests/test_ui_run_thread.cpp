@@ -18,6 +18,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(ReplaceChoice)
+
 namespace {
 
 // ffprobe's names of the codecs in a file, one per stream: "h264,aac".
@@ -300,6 +302,53 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("] ")), 2);
         QCOMPARE((*window)->label_progress_status->text(), window->text("conversion_failed"));
         verify_idle_controls();
+    }
+
+    // An output of that name exists: the user chooses before anything starts, and an earlier
+    // file is only replaced when they say so.
+    void existing_output_is_replaced_kept_or_left_data() {
+        QTest::addColumn<ReplaceChoice>("choice");
+        QTest::addColumn<QString>("written"); // empty: nothing runs
+        QTest::newRow("replace") << ReplaceChoice::Replace << "clip_converted.mp4";
+        QTest::newRow("keep both, past the names taken")
+            << ReplaceChoice::KeepBoth << "clip_converted (3).mp4";
+        QTest::newRow("cancel") << ReplaceChoice::Cancel << "";
+    }
+    void existing_output_is_replaced_kept_or_left() {
+        QFETCH(ReplaceChoice, choice);
+        QFETCH(QString, written);
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        const QByteArray earlier("an earlier conversion");
+        for (const char* name : {"clip_converted.mp4", "clip_converted (2).mp4"}) {
+            QFile file(output_of(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        dialogs().replace_replies.enqueue(choice);
+        (*window)->btn_convert->click();
+        const ShownDialog question = dialogs().shown.value(0);
+        QCOMPARE(question.kind, QStringLiteral("replace"));
+        QCOMPARE(question.title, window->text("output_exists_title"));
+        QCOMPARE(question.text,
+                 window->text("output_exists")
+                     .replace("{path}", output_of(QStringLiteral("clip_converted.mp4"))));
+        QCOMPARE(question.details, window->text("replace") + u'|' + window->text("keep_both"));
+        const auto contents = [this](const char* name) {
+            QFile file(output_of(QString::fromLatin1(name)));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (written.isEmpty()) {
+            QVERIFY(!(*window)->converter.is_converting());
+            QVERIFY((*window)->btn_stop->isHidden());
+            QVERIFY((*window)->progress_group->isHidden());
+            QCOMPARE(dialogs().kinds(), QStringList{QStringLiteral("replace")});
+        } else {
+            verify_success(output_of(written));
+            QCOMPARE(stream_codecs(output_of(written)), QStringLiteral("h264,aac"));
+        }
+        QCOMPARE(contents("clip_converted.mp4") == earlier, choice != ReplaceChoice::Replace);
+        QCOMPARE(contents("clip_converted (2).mp4"), earlier);
     }
 
     void close_during_a_run_asks_then_stops_it() {

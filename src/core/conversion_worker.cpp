@@ -338,7 +338,7 @@ void ConversionWorker::_run_child(Outcome& outcome) {
     const bool crashed = process.exitStatus() == QProcess::CrashExit;
     const int code = process.exitCode();
     const int status = crashed && code > 0 ? -code : code;
-    if (crashed || status != 0)
+    if (crashed || status != 0 || output_write_failed(lines))
         fail_from_output(outcome, lines, status);
 }
 

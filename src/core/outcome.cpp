@@ -2,12 +2,15 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // One row per cause: its name, and the pattern of the output line that shows it (none for the
 // causes the engine knows without reading any output). A pattern's first capture, when it has
 // one, is the codec the line names. Rows are in order of precedence: a full disk also makes a
-// write fail, a graphics encoder that cannot open also makes the encoder's opening fail.
+// write fail; a graphics device that cannot open makes ffmpeg say "Operation not permitted" and
+// the encoder's opening fail.
 struct CauseRow {
     FailureCause cause;
     const char* name;
@@ -24,10 +27,10 @@ const CauseRow CAUSES[] = {
     {FailureCause::OutputNotWritten, "output_not_written", nullptr},
     {FailureCause::DiskFull, "disk_full", R"(No space left on device|Disk quota exceeded)"},
     {FailureCause::NameTooLong, "name_too_long", R"(File name too long|Filename too long)"},
-    {FailureCause::FolderNotWritable, "folder_not_writable",
-     R"(Permission denied|Read-only file system|Operation not permitted)"},
     {FailureCause::HardwareEncoderFailed, "hardware_encoder_failed",
      R"(\[\w+_(?:nvenc|qsv|amf|vaapi|videotoolbox) @|\[AVHWDeviceContext @|Cannot load (?:libcuda|nvcuda|nvEncodeAPI)|No NVENC capable devices|Device creation failed)"},
+    {FailureCause::FolderNotWritable, "folder_not_writable",
+     R"(Permission denied|Read-only file system)"},
     {FailureCause::PictureTooLarge, "picture_too_large",
      R"(dimensions too large|Picture size \d+x\d+ is invalid|Picture size \d+x\d+ is too large)"},
     {FailureCause::EncoderMissing, "encoder_missing",
@@ -69,6 +72,14 @@ QString named_codec(const QRegularExpressionMatch& match) {
 }
 
 } // namespace
+
+bool output_write_failed(const QStringList& lines) {
+    static const QRegularExpression write_error(
+        QStringLiteral(R"(Error writing trailer|Error closing file|av_interleaved_write_frame\(\)|)"
+                       R"(Error muxing a packet|Error submitting a packet to the muxer)"));
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const QString& line) { return write_error.match(line).hasMatch(); });
+}
 
 RecognisedCause recognise_cause(const QStringList& lines) {
     for (const CompiledRow& row : compiled_rows())

@@ -66,6 +66,10 @@ struct RecognisedCause {
 // that one of the lines matches (the rows are in order of precedence).
 RecognisedCause recognise_cause(const QStringList& lines);
 
+// Whether ffmpeg's lines tell that writing the output failed. ffmpeg 5.1 still exits with 0
+// when the disk fills up as it writes the file's end, having said so.
+bool output_write_failed(const QStringList& lines);
+
 // Marks `outcome` failed, with the program's status and the cause recognised from its output
 // `lines`, of which it keeps the last ones.
 void fail_from_output(Outcome& outcome, const QStringList& lines, std::optional<int> exit_status);

@@ -57,10 +57,11 @@ void add_special_file_rows(const QStringList& kinds);
 QString node_description(const QString& path);
 
 // A tmpfs of the given size mounted on a folder (created when missing) for the guard's
-// lifetime; mounted() is false when the system refuses (not root, no mount rights, Windows).
+// lifetime, read-only if asked; mounted() is false when the system refuses (not root, no mount
+// rights, Windows).
 class SmallTmpfs {
 public:
-    SmallTmpfs(const QString& folder, qint64 bytes);
+    SmallTmpfs(const QString& folder, qint64 bytes, bool read_only = false);
     ~SmallTmpfs();
     SmallTmpfs(const SmallTmpfs&) = delete;
     SmallTmpfs& operator=(const SmallTmpfs&) = delete;

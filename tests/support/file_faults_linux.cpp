@@ -85,10 +85,11 @@ QString node_description(const QString& path) {
                                              : QStringLiteral("missing"));
 }
 
-SmallTmpfs::SmallTmpfs(const QString& folder, qint64 bytes) : folder_(folder) {
+SmallTmpfs::SmallTmpfs(const QString& folder, qint64 bytes, bool read_only) : folder_(folder) {
     const QByteArray options = "size=" + QByteArray::number(bytes);
-    mounted_ = QDir().mkpath(folder) && mount("tmpfs", QFile::encodeName(folder).constData(),
-                                              "tmpfs", 0, options.constData()) == 0;
+    mounted_ =
+        QDir().mkpath(folder) && mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                                       read_only ? MS_RDONLY : 0, options.constData()) == 0;
 }
 
 SmallTmpfs::~SmallTmpfs() {

@@ -88,7 +88,7 @@ QString node_description(const QString& path) {
     return info.isSymbolicLink() ? QStringLiteral("link to ") + kind_of(info) : kind_of(info);
 }
 
-SmallTmpfs::SmallTmpfs(const QString& folder, qint64) : folder_(folder) {
+SmallTmpfs::SmallTmpfs(const QString& folder, qint64, bool) : folder_(folder) {
     QDir().mkpath(folder); // and no file system of its own: mounted() stays false
 }
 
