@@ -91,9 +91,10 @@ private slots:
                                   << "h264" << same_size << same_rate << "aac" << qint64(0);
         QTest::newRow("zero duration") << input(0, video(1920, 1080)) << 1000 << 128 << "mp4"
                                        << "h264" << same_size << same_rate << "aac" << qint64(0);
-        QTest::newRow("no video stream: 1280x720 at 30 fps")
+        // Sound alone: 192 kbps for a minute, no video term.
+        QTest::newRow("no video stream: the audio alone")
             << input(60, std::nullopt) << 0 << 0 << "mp4"
-            << "h264" << ResolutionChoice() << FrameRateChoice() << "aac" << qint64(20997600);
+            << "h265" << ResolutionChoice() << FrameRateChoice() << "aac" << qint64(1497600);
         QTest::newRow("upper-case container, unknown video codec")
             << full_hd_minute << 1000 << 128 << "MP4"
             << "THEORA" << same_size << same_rate << "aac" << qint64(8798400);

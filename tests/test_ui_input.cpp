@@ -264,9 +264,10 @@ private slots:
         QCOMPARE(window->spin_video_bitrate->value(),
                  std::max(presets[1].second.video_bitrate, 150));
         QCOMPARE(window->label_estimated->text(),
-                 VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
-                     window->video_info, window->spin_video_bitrate->value(),
-                     window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
+                 QStringLiteral("≈ ") +
+                     VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
+                         window->video_info, window->spin_video_bitrate->value(),
+                         window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
         QVERIFY(!window->label_estimated->text().isEmpty());
         QVERIFY(window->btn_convert->isEnabled());
     }

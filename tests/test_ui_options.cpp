@@ -108,9 +108,10 @@ private slots:
         QCOMPARE(enabled_ids(window->combo_video_codec), QStringList({"vp9"}));
         QCOMPARE(enabled_ids(window->combo_audio_codec), QStringList({"opus", "vorbis"}));
         QCOMPARE(window->label_estimated->text(),
-                 VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
-                     window->video_info, window->spin_video_bitrate->value(),
-                     window->spin_audio_bitrate->value(), "webm", "vp9", "opus")));
+                 QStringLiteral("≈ ") +
+                     VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
+                         window->video_info, window->spin_video_bitrate->value(),
+                         window->spin_audio_bitrate->value(), "webm", "vp9", "opus")));
         // The user's preference is untouched by the program's changes.
         QVERIFY(window.stored("use_gpu") == SettingsManager::Json(true));
 
@@ -384,9 +385,10 @@ private slots:
         select_id(window->combo_video_codec, QStringLiteral("h265"));
         QVERIFY(window->label_estimated->text() != bigger);
         QCOMPARE(window->label_estimated->text(),
-                 VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
-                     window->video_info, window->spin_video_bitrate->value(),
-                     window->spin_audio_bitrate->value(), "mp4", "h265", "aac")));
+                 QStringLiteral("≈ ") +
+                     VideoAnalyzer::format_size(VideoAnalyzer::estimate_output_size(
+                         window->video_info, window->spin_video_bitrate->value(),
+                         window->spin_audio_bitrate->value(), "mp4", "h265", "aac")));
     }
 };
 

@@ -472,7 +472,7 @@ private slots:
         window->info_stack->setCurrentIndex(1);
         const auto image_starts = [&] {
             return starts({window->label_image_format, window->label_image_dimensions,
-                           window->label_image_size});
+                           window->label_image_size, window->label_image_estimated});
         };
         QTRY_VERIFY2(same(image_starts()), qPrintable(QTest::toString(image_starts().first)));
     }

@@ -127,14 +127,17 @@ qint64 VideoAnalyzer::estimate_output_size(const std::optional<MediaInfo>& input
     const AudioStreamInfo audio_stream = input_info->audio_stream.value_or(AudioStreamInfo{});
     const auto [width, height] = _resolve_resolution(resolution, video_stream);
     const double fps = _resolve_frame_rate(frame_rate, video_stream);
-    const qint64 video_kbps =
-        _resolve_video_bitrate(video_bitrate, width, height, fps, video_codec, video_stream);
+    // A file without a picture converts to sound alone: no video bitrate, no video codec.
+    const bool has_picture = input_info->video_stream.has_value();
+    const qint64 video_kbps = has_picture ? _resolve_video_bitrate(video_bitrate, width, height,
+                                                                   fps, video_codec, video_stream)
+                                          : 0;
     const qint64 audio_kbps = _resolve_audio_bitrate(audio_bitrate, audio_codec, audio_stream);
     const qint64 total_bps = (video_kbps + audio_kbps) * 1000;
     const qint64 size = truncate_toward_zero(double(total_bps) * input_info->duration / 8);
+    const double video_factor = has_picture ? _VIDEO_CODEC_MULTIPLIER.lookup(video_codec) : 1.0;
     return truncate_toward_zero(double(size) * _CONTAINER_OVERHEAD.lookup(output_format) *
-                                _VIDEO_CODEC_MULTIPLIER.lookup(video_codec) *
-                                _AUDIO_CODEC_MULTIPLIER.lookup(audio_codec));
+                                video_factor * _AUDIO_CODEC_MULTIPLIER.lookup(audio_codec));
 }
 
 QualityPresets VideoAnalyzer::suggest_quality_presets(const std::optional<MediaInfo>& input_info) {

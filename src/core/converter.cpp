@@ -101,6 +101,32 @@ std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::
     const QString& frame_rate, bool use_gpu, double duration, QObject* receiver,
     const ProgressCallback& progress_callback, const CompleteCallback& complete_callback,
     const ErrorCallback& error_callback, const std::optional<MediaInfo>& source_probe) {
+    auto [params, info] =
+        conversion_params(output_file, video_codec, audio_codec, video_bitrate, audio_bitrate,
+                          resolution, frame_rate, use_gpu, duration);
+    params.source_probe = source_probe;
+    _release_worker();
+    worker = new ConversionWorker(input_file, output_file, params, ffmpeg_path, this);
+    QObject* context = receiver ? receiver : this;
+    if (progress_callback)
+        connect(worker, &ConversionWorker::progress_update, context, progress_callback,
+                Qt::QueuedConnection);
+    if (complete_callback)
+        connect(worker, &ConversionWorker::conversion_complete, context, complete_callback,
+                Qt::QueuedConnection);
+    if (error_callback)
+        connect(worker, &ConversionWorker::error_occurred, context, error_callback,
+                Qt::QueuedConnection);
+    worker->start();
+
+    return {worker, info.gpu_used.value_or(false), info};
+}
+
+std::pair<ConversionParams, CompatibilityInfo>
+VideoConverter::conversion_params(const QString& output_file, const QString& video_codec,
+                                  const QString& audio_codec, int video_bitrate, int audio_bitrate,
+                                  const QString& resolution, const QString& frame_rate,
+                                  bool use_gpu, double duration) const {
     const QString container = file_name_extension(output_file).toLower();
     auto [video, audio, info] = _sanitize_codecs_for_container(container, video_codec, audio_codec);
     const auto [encoder, gpu_used] = hardware_detector->get_ffmpeg_encoder(video, use_gpu);
@@ -117,25 +143,9 @@ std::tuple<QPointer<ConversionWorker>, bool, CompatibilityInfo> VideoConverter::
     params.threads = gpu_used ? 0 : hardware_detector->get_optimal_threads();
     params.preset = QStringLiteral("medium");
     params.duration = duration;
-    params.source_probe = source_probe;
-
-    _release_worker();
-    worker = new ConversionWorker(input_file, output_file, params, ffmpeg_path, this);
-    QObject* context = receiver ? receiver : this;
-    if (progress_callback)
-        connect(worker, &ConversionWorker::progress_update, context, progress_callback,
-                Qt::QueuedConnection);
-    if (complete_callback)
-        connect(worker, &ConversionWorker::conversion_complete, context, complete_callback,
-                Qt::QueuedConnection);
-    if (error_callback)
-        connect(worker, &ConversionWorker::error_occurred, context, error_callback,
-                Qt::QueuedConnection);
-    worker->start();
-
     info.video_encoder = encoder;
     info.gpu_used = gpu_used;
-    return {worker, gpu_used, info};
+    return {params, info};
 }
 
 void VideoConverter::stop_conversion() {

@@ -68,6 +68,14 @@ public:
     void stop_conversion();
     bool is_converting() const;
 
+    // The options start_conversion hands its worker for these choices, and what it changed: the
+    // codecs `output_file`'s container holds, the encoder the hardware detector picks.
+    std::pair<ConversionParams, CompatibilityInfo>
+    conversion_params(const QString& output_file, const QString& video_codec,
+                      const QString& audio_codec, int video_bitrate, int audio_bitrate,
+                      const QString& resolution, const QString& frame_rate, bool use_gpu,
+                      double duration) const;
+
     static ContainerRules get_container_compatibility(const QString& container);
     static std::tuple<QString, QString, CompatibilityInfo>
     _sanitize_codecs_for_container(const QString& container, const QString& video_codec,

@@ -68,7 +68,8 @@ bool start_process(QProcess& process, const QString& program, const QStringList&
     process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
                                                          : QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    platform::prepare_child(process);
+    platform::prepare_child(process, options.lowest_priority ? platform::ChildPriority::Lowest
+                                                             : platform::ChildPriority::Normal);
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return false;

@@ -16,6 +16,7 @@ struct ProcessOptions {
     // When set, the child is killed as soon as the flag reads true (a caller that no longer
     // wants the answer); run_process then reports it as stopped.
     const std::atomic<bool>* stop = nullptr;
+    bool lowest_priority = false; // for work that must never slow the user's own
 };
 
 struct ProcessResult {

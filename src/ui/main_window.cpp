@@ -227,6 +227,8 @@ void MainWindow::_on_hardware_detected(GpuFindings findings) {
     if (std::exchange(_start_after_detection, false)) {
         _update_convert_button_state();
         _start_conversion();
+    } else {
+        _update_estimated_size(); // now measured with the encoder a run would use
     }
 }
 

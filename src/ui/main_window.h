@@ -9,6 +9,7 @@
 #include "core/platform/paths_platform.h"
 #include "core/platform/window_platform.h"
 #include "core/settings.h"
+#include "core/size_sampler.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
 #include "utils/translations.h"
@@ -34,6 +35,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class SizeEstimateLabel;
 class WheelGuard;
 
 // What the window builds its services from. The defaults are the real machine, the programs on
@@ -127,10 +129,11 @@ public:
     QLabel* label_codec = nullptr;
     QLabel* label_bitrate = nullptr;
     QLabel* label_size = nullptr;
-    QLabel* label_estimated = nullptr;
+    SizeEstimateLabel* label_estimated = nullptr;
     QLabel* label_image_format = nullptr;
     QLabel* label_image_dimensions = nullptr;
     QLabel* label_image_size = nullptr;
+    SizeEstimateLabel* label_image_estimated = nullptr;
     // Progress card
     CompactCard* progress_group = nullptr;
     QProgressBar* progress_bar = nullptr;
@@ -228,6 +231,11 @@ public:
     void _on_resolution_changed(int index);
     void _update_custom_resolution_visibility();
     void _update_estimated_size();
+    // What Start would encode with the current options, for measuring the size; none while a
+    // conversion runs.
+    std::optional<SampleJob> _sample_job() const;
+    // The picture's size in the chosen format, measured off the interface thread.
+    void _update_image_estimated_size();
     // (changed, the current codec id afterwards)
     std::pair<bool, std::optional<QString>>
     _apply_codec_constraints(QComboBox* combo, const std::optional<QStringList>& allowed,
@@ -282,6 +290,10 @@ private:
     QString _stored_text(const char* key, const QString& fallback) const;
     bool _stored_flag(const char* key, bool fallback) const;
     int _stored_int(const char* key, int fallback) const;
+    // The resolution and frame rate ids Start passes for the current choices ("custom" as
+    // width x height, "Auto" as "auto").
+    QString _chosen_resolution() const;
+    QString _chosen_frame_rate() const;
     // A path under the resource root.
     QString _resource(const QString& relative_path) const;
 

@@ -8,6 +8,7 @@
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
 #include "ui/outcome_text.h"
+#include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,8 +83,9 @@ void MainWindow::_take_image_input(const QString& path, const QString& extension
     image_info = std::move(info);
     video_info.reset();
     _display_image_info();
-    _configure_image_output_formats(image_info->format);
+    _configure_image_output_formats(image_info->format); // refilled silently
     _update_convert_button_state();
+    _update_image_estimated_size();
 }
 
 void MainWindow::_take_video_input(const QString& path, const QString& extension) {
@@ -321,6 +323,16 @@ void MainWindow::_on_image_format_changed(int index) {
         settings.set(QStringLiteral("last_image_format"), format.toStdString());
     }
     _update_convert_button_state();
+    _update_image_estimated_size();
+}
+
+void MainWindow::_update_image_estimated_size() {
+    const QString target = combo_image_format->currentData().toString();
+    if (!_is_image_mode() || !image_info || !input_file || target.isEmpty()) {
+        label_image_estimated->reset();
+        return;
+    }
+    label_image_estimated->measure_image(image_converter, *input_file, target);
 }
 
 bool MainWindow::_is_supported_image_file(const QString& extension) {
@@ -342,11 +354,12 @@ void MainWindow::_update_convert_button_state() {
 
 void MainWindow::_reset_info_section() {
     info_group->hide();
-    for (QLabel* label :
-         {label_duration, label_resolution, label_codec, label_bitrate, label_size, label_estimated,
-          label_image_format, label_image_dimensions, label_image_size}) {
+    for (QLabel* label : {label_duration, label_resolution, label_codec, label_bitrate, label_size,
+                          label_image_format, label_image_dimensions, label_image_size}) {
         label->clear();
     }
+    label_estimated->reset();
+    label_image_estimated->reset();
 }
 
 QString MainWindow::_dropzone_text_for_mode(const std::optional<QString>& mode) const {

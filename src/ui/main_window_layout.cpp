@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/page_sized_stack.h"
 #include "ui/remembered_options.h"
+#include "ui/size_estimate_label.h"
 #include "ui/wheel_guard.h"
 
 #include <QCheckBox>
@@ -177,9 +178,11 @@ CompactCard* MainWindow::_create_info_section() {
     info_group = new CompactCard(tr(QStringLiteral("file_info")));
     for (QLabel** value :
          {&label_duration, &label_resolution, &label_codec, &label_bitrate, &label_size,
-          &label_estimated, &label_image_format, &label_image_dimensions, &label_image_size}) {
+          &label_image_format, &label_image_dimensions, &label_image_size}) {
         *value = wrapped_label();
     }
+    label_estimated = new SizeEstimateLabel(tr);
+    label_image_estimated = new SizeEstimateLabel(tr);
     auto* pages = new PageSizedStack;
     info_stack = pages;
     pages->add_page(_info_page({{QStringLiteral("duration"), label_duration},
@@ -190,7 +193,8 @@ CompactCard* MainWindow::_create_info_section() {
                                 {QStringLiteral("estimated_size"), label_estimated}}));
     pages->add_page(_info_page({{QStringLiteral("source_format"), label_image_format},
                                 {QStringLiteral("dimensions"), label_image_dimensions},
-                                {QStringLiteral("original_size"), label_image_size}}));
+                                {QStringLiteral("original_size"), label_image_size},
+                                {QStringLiteral("estimated_size"), label_image_estimated}}));
     info_group->body_layout->addWidget(info_stack);
     info_group->hide();
     return info_group;

@@ -6,6 +6,7 @@
 
 #include "ui/main_window.h"
 #include "ui/remembered_options.h"
+#include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,7 +148,44 @@ void MainWindow::_update_estimated_size() {
         video_info, spin_video_bitrate->value(), spin_audio_bitrate->value(),
         combo_format->currentText(), combo_video_codec->currentData().toString(),
         combo_audio_codec->currentData().toString(), resolution, frame_rate);
-    label_estimated->setText(VideoAnalyzer::format_size(static_cast<double>(estimate)));
+    label_estimated->show_first_guess(estimate, _sample_job());
+}
+
+std::optional<SampleJob> MainWindow::_sample_job() const {
+    // A conversion has the processors to itself; its output is the size anyway. Before the
+    // hardware is known, the encoder a run would use is not.
+    const bool gpu_unknown = check_use_gpu->isChecked() && !hardware.is_detected();
+    if (!video_info || !input_file || converter.is_converting() || _start_after_detection ||
+        gpu_unknown)
+        return std::nullopt;
+    const QString container = combo_format->currentText();
+    SampleJob job;
+    job.input_file = *input_file;
+    job.source = *video_info;
+    job.container = container;
+    job.params = converter
+                     .conversion_params(QStringLiteral("sample.") + container,
+                                        combo_video_codec->currentData().toString(),
+                                        combo_audio_codec->currentData().toString(),
+                                        spin_video_bitrate->value(), spin_audio_bitrate->value(),
+                                        _chosen_resolution(), _chosen_frame_rate(),
+                                        check_use_gpu->isChecked(), video_info->duration)
+                     .first;
+    job.ffmpeg_path = converter.ffmpeg_path;
+    job.ffprobe_path = analyzer.ffprobe_path;
+    return job;
+}
+
+QString MainWindow::_chosen_resolution() const {
+    const QString resolution = combo_resolution->currentData().toString();
+    if (resolution != kCustom)
+        return resolution;
+    return QStringLiteral("%1x%2").arg(spin_custom_width->value()).arg(spin_custom_height->value());
+}
+
+QString MainWindow::_chosen_frame_rate() const {
+    const QString fps_text = combo_fps->currentText();
+    return fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
 }
 
 // ---- Codecs the container can hold ---------------------------------------------------------

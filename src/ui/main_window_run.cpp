@@ -8,6 +8,7 @@
 #include "ui/compact_card.h"
 #include "ui/outcome_text.h"
 #include "ui/result_box.h"
+#include "ui/size_estimate_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,6 +81,8 @@ void MainWindow::_start_conversion() {
         _start_image_conversion(output_folder);
         return;
     }
+    // The measuring ffmpeg goes before the conversion's starts.
+    label_estimated->stop();
     if (check_use_gpu->isChecked() && !hardware.is_detected()) {
         // The encoder depends on what the detection finds; the run starts when it ends.
         _start_after_detection = true;
@@ -93,16 +96,12 @@ void MainWindow::_start_conversion() {
     const QString format = combo_format->currentText();
     const QString output_file = _confirmed_output_path(
         native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format)));
-    if (output_file.isEmpty())
+    if (output_file.isEmpty()) {
+        _update_estimated_size(); // not started after all: measured again
         return;
-    QString resolution = combo_resolution->currentData().toString();
-    if (resolution == QLatin1String("custom"))
-        resolution = QStringLiteral("%1x%2")
-                         .arg(spin_custom_width->value())
-                         .arg(spin_custom_height->value());
-    const QString fps_text = combo_fps->currentText();
-    const QString frame_rate =
-        fps_text == QLatin1String("Auto") ? QStringLiteral("auto") : fps_text;
+    }
+    const QString resolution = _chosen_resolution();
+    const QString frame_rate = _chosen_frame_rate();
     const bool use_gpu = check_use_gpu->isChecked();
 
     _show_run_started();
@@ -278,6 +277,7 @@ void MainWindow::_reset_ui() {
     btn_stop->hide();
     _taskbar_progress.clear(winId());
     _update_convert_button_state();
+    _update_estimated_size(); // measured again, now that the processors are free
 }
 
 void MainWindow::_show_run_started() {
@@ -336,6 +336,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when
     // the program quits: the stopped worker gets a bounded time to end its child.
     ++_run_serial;
+    label_estimated->stop();
+    label_image_estimated->stop();
     if (current_worker)
         current_worker->wait(CLOSE_WAIT_MS);
     _save_window_settings();

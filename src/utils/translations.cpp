@@ -22,6 +22,37 @@ const Text TEXTS[] = {
     {"current_bitrate", "Current bitrate", "Débit actuel"},
     {"original_size", "Original size", "Taille originale"},
     {"estimated_size", "Estimated size", "Taille estimée"},
+    {"estimate_first_guess", "≈ {size}", "≈ {size}"},
+    {"estimate_measuring", "≈ {size} · measuring…", "≈ {size} · mesure en cours…"},
+    {"estimate_first_guess_tip",
+     "First guess from the bitrates. The size is measured once the options stay unchanged for a "
+     "moment.",
+     "Première estimation d'après les débits. La taille est mesurée dès que les options restent "
+     "inchangées un instant."},
+    {"estimate_measuring_tip",
+     "Measuring: short parts of the video are being encoded with these settings…",
+     "Mesure en cours : de courts extraits de la vidéo sont encodés avec ces réglages…"},
+    {"estimate_unsure_tip", "First guess from the bitrates: the size could not be measured.",
+     "Première estimation d'après les débits : la taille n'a pas pu être mesurée."},
+    {"estimate_measured_whole_tip", "Measured: the whole video was encoded with these settings.",
+     "Mesurée : toute la vidéo a été encodée avec ces réglages."},
+    {"estimate_measured_one_tip",
+     "Measured: {seconds} s of the video were encoded with these settings, then extrapolated to "
+     "its {duration}.",
+     "Mesurée : {seconds} s de la vidéo ont été encodées avec ces réglages, puis extrapolées à "
+     "sa durée de {duration}."},
+    {"estimate_measured_tip",
+     "Measured: {count} parts of the video ({seconds} s in all) were encoded with these settings, "
+     "then extrapolated to its {duration}.",
+     "Mesurée : {count} extraits de la vidéo ({seconds} s en tout) ont été encodés avec ces "
+     "réglages, puis extrapolés à sa durée de {duration}."},
+    {"estimate_parts_tip", "Video {video}, audio {audio}, container {container}.",
+     "Vidéo {video}, audio {audio}, conteneur {container}."},
+    {"estimate_image_measuring", "Measuring…", "Mesure en cours…"},
+    {"estimate_image_measured_tip", "Measured: the picture was converted with these settings.",
+     "Mesurée : l'image a été convertie avec ces réglages."},
+    {"estimate_image_unsure_tip", "The size could not be measured.",
+     "La taille n'a pas pu être mesurée."},
     {"source_format", "Source format", "Format source"},
     {"quality_preset", "Quality preset", "Préréglage de qualité"},
     {"advanced_settings", "Advanced settings", "Paramètres avancés"},

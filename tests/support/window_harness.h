@@ -11,6 +11,7 @@
 #include "test_machine.h"
 #include "test_media.h"
 #include "ui/main_window.h"
+#include "ui/size_estimate_label.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -13,7 +13,10 @@ namespace platform {
 // opens no console window, and it starts suspended so that it joins the program's job object
 // before it runs a single instruction; the job ends every child, grandchildren included, when the
 // program's last handle on it closes, which the system does for a program that dies.
-void prepare_child(QProcess& process);
+// A child at the lowest priority (nice 19 on Linux, below-normal class on Windows) gets the
+// processors only when the program's other work leaves them idle.
+enum class ChildPriority { Normal, Lowest };
+void prepare_child(QProcess& process, ChildPriority priority = ChildPriority::Normal);
 
 // A running child, named by something the system never hands to another process while it is
 // held: a pidfd on Linux (or the pid where the kernel has no pidfd, see the Linux file), the

@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,13 +65,16 @@ bool is_running_instance(qint64 pid) {
     return name == executable_name("self");
 }
 
-void prepare_child(QProcess& process) {
+void prepare_child(QProcess& process, ChildPriority priority) {
     const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] {
+    const bool lowest = priority == ChildPriority::Lowest;
+    process.setChildProcessModifier([parent, lowest] {
         // Runs in the child between fork and exec: only async-signal-safe calls here.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127); // the parent died before the tie was made
+        if (lowest)
+            setpriority(PRIO_PROCESS, 0, 19);
     });
 }
 

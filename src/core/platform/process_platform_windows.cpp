@@ -33,9 +33,10 @@ HANDLE program_job() {
 // running child instead would let whatever it starts first escape the job.
 struct SuspendedStart {
     std::shared_ptr<PROCESS_INFORMATION*> created = std::make_shared<PROCESS_INFORMATION*>(nullptr);
+    DWORD priority_class = 0; // the parent's class when 0
 
     void operator()(QProcess::CreateProcessArguments* args) const {
-        args->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED;
+        args->flags |= CREATE_NO_WINDOW | CREATE_SUSPENDED | priority_class;
         *created = args->processInformation;
     }
 };
@@ -77,8 +78,11 @@ bool is_running_instance(qint64 pid) {
     return name.compare(executable_name(GetCurrentProcess()), Qt::CaseInsensitive) == 0;
 }
 
-void prepare_child(QProcess& process) {
-    process.setCreateProcessArgumentsModifier(SuspendedStart{});
+void prepare_child(QProcess& process, ChildPriority priority) {
+    SuspendedStart start;
+    if (priority == ChildPriority::Lowest)
+        start.priority_class = BELOW_NORMAL_PRIORITY_CLASS;
+    process.setCreateProcessArgumentsModifier(start);
 }
 
 ChildHandle adopt_child(QProcess& process) {

@@ -1,0 +1,187 @@
+#include "core/size_sampler.h"
+
+#include "core/platform/process_platform.h"
+#include "core/process_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+// However small the budget, one sample gets this long before it is ended: ffmpeg's start alone
+// takes a good part of a second on a busy machine.
+constexpr int MIN_SAMPLE_TIME_LIMIT_MS = 3000;
+// How long an ended child may take to go before cancel() returns anyway.
+constexpr int END_WAIT_MS = 3000;
+// ffmpeg's -benchmark line comes last; the rest of its output is of no use here.
+constexpr qsizetype KEPT_OUTPUT_CHARS = 4096;
+
+QStringList packet_listing_arguments(const QString& sample_path) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=codec_type,pts_time,duration_time,size,flags"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact=p=0"),
+            ffmpeg_file_argument(sample_path)};
+}
+
+} // namespace
+
+SizeSampler::SizeSampler(QObject* parent) : QObject(parent) {
+    _time_limit.setSingleShot(true);
+    connect(&_time_limit, &QTimer::timeout, this, [this] {
+        _end_child();
+        _finish(); // with the samples it has
+    });
+}
+
+SizeSampler::~SizeSampler() {
+    cancel();
+}
+
+void SizeSampler::start(const SampleJob& job) {
+    cancel();
+    _job = job;
+    _budget = sample_budget(job.source.duration);
+    _folder = std::make_unique<QTemporaryDir>(
+        QDir::temp().filePath(QStringLiteral("vantorq-sample-XXXXXX")));
+    if (!_folder->isValid() || job.source.duration <= 0) {
+        _finish();
+        return;
+    }
+    _encode(first_sample_window(job.source.duration));
+}
+
+void SizeSampler::cancel() {
+    _end_child();
+    _time_limit.stop();
+    _job.reset();
+    _folder.reset(); // removes the folder and whatever is left in it
+    _pending.clear();
+    _samples.clear();
+    _spent_wall = 0;
+    _spent_cpu = 0;
+}
+
+QString SizeSampler::temporary_folder() const {
+    return _folder ? _folder->path() : QString();
+}
+
+QString SizeSampler::_sample_path() const {
+    return QDir(_folder->path()).filePath(QStringLiteral("sample.") + _job->container);
+}
+
+void SizeSampler::_encode(const SampleWindow& window) {
+    _current = {};
+    _current.window = window;
+    // The worker is only asked for its command: the sample is encoded exactly as Start would.
+    const ConversionWorker conversion(_job->input_file, _sample_path(), _job->params,
+                                      _job->ffmpeg_path);
+    QStringList command = sample_command(conversion._build_ffmpeg_command(_job->source), window,
+                                         _job->source.duration);
+    const QString program = command.takeFirst();
+    _clock.start();
+    if (!_start_child(program, command, true)) {
+        _finish();
+        return;
+    }
+    connect(_child.get(), &QProcess::finished, this, &SizeSampler::_on_encoded);
+    const double left = std::min(_budget.wall_seconds, _budget.cpu_seconds) - _spent_wall;
+    _time_limit.start(std::max(int(left * 1000), MIN_SAMPLE_TIME_LIMIT_MS));
+}
+
+void SizeSampler::_on_encoded() {
+    _time_limit.stop();
+    _child_output += QString::fromLocal8Bit(_child->readAll());
+    const bool succeeded = _child->exitStatus() == QProcess::NormalExit && _child->exitCode() == 0;
+    _end_child();
+    _current.wall_seconds = double(_clock.nsecsElapsed()) / 1e9;
+    _current.cpu_seconds = benchmark_cpu_seconds(_child_output).value_or(_current.wall_seconds);
+    _spent_wall += _current.wall_seconds;
+    _spent_cpu += _current.cpu_seconds;
+    _current.file_size = QFileInfo(_sample_path()).size();
+    if (!succeeded || _current.file_size <= 0 ||
+        !_start_child(_job->ffprobe_path, packet_listing_arguments(_sample_path()), false)) {
+        _finish();
+        return;
+    }
+    connect(_child.get(), &QProcess::finished, this, &SizeSampler::_on_listed);
+}
+
+void SizeSampler::_on_listed() {
+    const QString listing = QString::fromLocal8Bit(_child->readAllStandardOutput());
+    _end_child();
+    QFile::remove(_sample_path());
+    read_packet_listing(listing, _current);
+    _samples.push_back(_current);
+    if (_samples.size() == 1)
+        _pending = further_sample_windows(_job->source.duration, _current, _budget);
+    _next_or_finish();
+}
+
+void SizeSampler::_next_or_finish() {
+    const bool within_budget =
+        _spent_wall < _budget.wall_seconds && _spent_cpu < _budget.cpu_seconds;
+    if (_pending.empty() || !within_budget) {
+        _finish();
+        return;
+    }
+    const SampleWindow next = _pending.front();
+    _pending.erase(_pending.begin());
+    _encode(next);
+}
+
+void SizeSampler::_finish() {
+    if (!_job)
+        return;
+    const OutputModel model =
+        output_model(_job->params.encoder.value_or(QStringLiteral("libx264")), _job->container);
+    std::optional<SizeMeasurement> result =
+        extrapolate_output_size(_samples, _job->source.duration, model);
+    if (result) {
+        result->cpu_seconds = _spent_cpu;
+        result->wall_seconds = _spent_wall;
+    }
+    cancel();
+    if (result)
+        emit measured(*result);
+    else
+        emit not_measured();
+}
+
+bool SizeSampler::_start_child(const QString& program, const QStringList& arguments, bool merged) {
+    _child_output.clear();
+    _child = std::make_unique<QProcess>();
+    // Only ffmpeg's last lines matter; keeping the rest would grow with a long sample.
+    connect(_child.get(), &QProcess::readyReadStandardOutput, this, [this] {
+        if (_child->processChannelMode() == QProcess::MergedChannels)
+            _child_output = (_child_output + QString::fromLocal8Bit(_child->readAll()))
+                                .right(KEPT_OUTPUT_CHARS);
+    });
+    ProcessOptions options;
+    options.merge_channels = merged;
+    options.lowest_priority = true;
+    platform::ChildHandle handle; // the QProcess itself ends the child
+    return start_process(*_child, program, arguments, options, handle);
+}
+
+// Ends the current child, if any, and waits for it to go, so that its folder can be removed.
+// The process object itself goes later: this may run inside one of its own signals.
+void SizeSampler::_end_child() {
+    if (!_child)
+        return;
+    QProcess* child = _child.release();
+    child->disconnect(this);
+    if (child->state() != QProcess::NotRunning) {
+        child->kill();
+        child->waitForFinished(END_WAIT_MS);
+    }
+    child->setParent(this);
+    child->deleteLater();
+}

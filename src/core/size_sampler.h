@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/analyzer.h"
+#include "core/conversion_worker.h"
+#include "core/size_sampling.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QProcess;
+class QTemporaryDir;
+
+// What to measure: the input, its probe, and the options Start would hand its worker.
+struct SampleJob {
+    QString input_file;
+    MediaInfo source;
+    QString container; // the output's extension, which picks the muxer
+    ConversionParams params;
+    QString ffmpeg_path = ffmpeg_tool();
+    QString ffprobe_path = ffprobe_tool();
+};
+
+// Measures the size a conversion will have by encoding samples of the source with the very
+// command Start runs, one ffmpeg at a time at the lowest priority, into a temporary folder of its
+// own, and ffprobe's packet listing of each. Works through the event loop of the thread it
+// lives on, never blocking it for longer than a child takes to start.
+//
+// A measurement ends with exactly one of measured or not_measured, unless cancelled first;
+// cancel() (also called by start() and the destructor) ends the child at once, waits for it to
+// go and removes the folder, and nothing is reported afterwards.
+class SizeSampler : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SizeSampler(QObject* parent = nullptr);
+    ~SizeSampler() override;
+
+    void start(const SampleJob& job);
+    void cancel();
+    bool is_running() const { return _job.has_value(); }
+    // The folder the samples go to while a measurement runs; empty otherwise.
+    QString temporary_folder() const;
+
+signals:
+    void measured(const SizeMeasurement& measurement);
+    // No sample could be encoded or read: no ffmpeg, a source it cannot read, a budget too
+    // small for even one sample.
+    void not_measured();
+
+private:
+    void _encode(const SampleWindow& window);
+    void _on_encoded();
+    void _on_listed();
+    void _next_or_finish();
+    void _finish();
+    // `merged`: standard error joins standard output, where ffmpeg's last lines are kept.
+    bool _start_child(const QString& program, const QStringList& arguments, bool merged);
+    void _end_child();
+    QString _sample_path() const;
+
+    std::optional<SampleJob> _job;
+    std::unique_ptr<QTemporaryDir> _folder;
+    std::unique_ptr<QProcess> _child;
+    QTimer _time_limit; // ends a sample that outruns the budget
+    QElapsedTimer _clock;
+    QString _child_output;
+    std::vector<SampleWindow> _pending;
+    std::vector<SampleMeasure> _samples;
+    SampleMeasure _current;
+    SampleBudget _budget;
+    double _spent_wall = 0;
+    double _spent_cpu = 0;
+};

@@ -1,0 +1,326 @@
+#include "core/size_sampling.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// A source this short is encoded whole: windows would cover most of it anyway, and a few
+// seconds encode quickly.
+constexpr double SHORT_SOURCE_SECONDS = 6.0;
+constexpr double FIRST_WINDOW_SECONDS = 2.0;
+// A window needs a tail beyond its head to tell anything; windows longer than the maximum add
+// little once the budget is spent.
+constexpr double MIN_WINDOW_SECONDS = SAMPLE_HEAD_SECONDS + 0.5;
+constexpr double MAX_WINDOW_SECONDS = 10.0;
+constexpr double ENCODE_TIME_SHARE = 0.1;
+constexpr double CPU_BUDGET_SECONDS = 5.0;
+
+// The longest run of frames between two keyframes each encoder makes with ffmpeg's defaults
+// (ffmpeg's own gop_size of 12 for mpeg4, libvpx's 128, 250 for the others).
+const std::vector<std::pair<QString, int>> KEYFRAME_INTERVALS = {
+    {"libx264", 250},    {"libx265", 250},    {"libvpx-vp9", 128}, {"mpeg4", 12},
+    {"h264_nvenc", 250}, {"hevc_nvenc", 250}, {"h264_qsv", 250},   {"hevc_qsv", 250},
+    {"h264_amf", 250},   {"hevc_amf", 250},
+};
+constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
+
+// The bytes of each container that do not grow with the packets (file header, track headers,
+// AVI's reserved index space), measured on ffmpeg's muxers with one video and one audio track.
+const std::vector<std::pair<QString, qint64>> HEADER_BYTES = {
+    {"mp4", 1400}, {"m4v", 1400}, {"mov", 1450}, {"mkv", 750}, {"webm", 700}, {"avi", 10000},
+};
+constexpr qint64 DEFAULT_HEADER_BYTES = 1000;
+
+QString seconds_text(double seconds) {
+    return QString::number(seconds, 'f', 3); // locale-independent
+}
+
+StreamBytes& operator+=(StreamBytes& sum, const StreamBytes& part) {
+    sum.bytes += part.bytes;
+    sum.packets += part.packets;
+    sum.key_bytes += part.key_bytes;
+    sum.key_packets += part.key_packets;
+    sum.seconds += part.seconds;
+    return sum;
+}
+
+StreamParts& operator+=(StreamParts& sum, const StreamParts& part) {
+    sum.video += part.video;
+    sum.audio += part.audio;
+    sum.other += part.other;
+    return sum;
+}
+
+qint64 bytes(const StreamParts& parts) {
+    return parts.video.bytes + parts.audio.bytes + parts.other.bytes;
+}
+
+qint64 packets(const StreamParts& parts) {
+    return parts.video.packets + parts.audio.packets + parts.other.packets;
+}
+
+qint64 payload(const SampleMeasure& sample) {
+    return bytes(sample.head) + bytes(sample.tail);
+}
+
+qint64 rounded(double value) {
+    return static_cast<qint64>(std::llround(std::max(value, 0.0)));
+}
+
+// One kind of stream over the whole run: its average head, then the rest at the tails' rate.
+struct StreamEstimate {
+    double bytes = 0;
+    double packets = 0;
+};
+
+StreamEstimate by_time(const StreamBytes& head, const StreamBytes& tail, int samples,
+                       double duration) {
+    // A sample without a tail (a window no longer than its head) goes by time as a whole.
+    const bool has_head = tail.seconds > 0;
+    const StreamBytes& rate = has_head ? tail : head;
+    if (rate.seconds <= 0)
+        return {};
+    const double head_seconds = has_head ? head.seconds / samples : 0.0;
+    const double rest = std::max(duration - head_seconds, 0.0) / rate.seconds;
+    const double head_bytes = has_head ? double(head.bytes) / samples : 0.0;
+    const double head_packets = has_head ? double(head.packets) / samples : 0.0;
+    return {head_bytes + double(rate.bytes) * rest, head_packets + double(rate.packets) * rest};
+}
+
+// The picture goes by time as well, plus the keyframes that the encoder's interval puts into a
+// whole run and the tails, shorter than the interval, did not show: each replaces a frame of
+// the tails' average size by one of the samples' average keyframe.
+StreamEstimate video_estimate(const StreamBytes& head, const StreamBytes& tail, int samples,
+                              double duration, int keyframe_interval) {
+    StreamEstimate estimate = by_time(head, tail, samples, duration);
+    if (tail.packets == 0 || estimate.packets <= 0)
+        return estimate;
+    const double rest_frames = estimate.packets - double(head.packets) / samples;
+    const double shown = double(tail.key_packets) / double(tail.packets) * rest_frames;
+    const double missing = std::max(rest_frames / std::max(keyframe_interval, 1) - shown, 0.0);
+    const qint64 key_packets = head.key_packets + tail.key_packets;
+    const qint64 other_packets = tail.packets - tail.key_packets;
+    if (key_packets == 0 || other_packets == 0)
+        return estimate;
+    const double key_size = double(head.key_bytes + tail.key_bytes) / double(key_packets);
+    const double other_size = double(tail.bytes - tail.key_bytes) / double(other_packets);
+    estimate.bytes += missing * std::max(key_size - other_size, 0.0);
+    return estimate;
+}
+
+SizeMeasurement exact_measurement(const SampleMeasure& sample) {
+    StreamParts all = sample.head;
+    all += sample.tail;
+    SizeMeasurement measurement;
+    measurement.total = sample.file_size;
+    measurement.video = all.video.bytes;
+    measurement.audio = all.audio.bytes;
+    measurement.other = all.other.bytes;
+    measurement.container = std::max<qint64>(sample.file_size - bytes(all), 0);
+    measurement.samples = 1;
+    measurement.sampled_seconds = sample.window.length;
+    measurement.whole_file = true;
+    return measurement;
+}
+
+// A packet of the listing.
+struct Packet {
+    QString codec_type;
+    double pts = 0;
+    double seconds = 0;
+    qint64 size = 0;
+    bool key = false;
+};
+
+std::optional<Packet> packet_of(const QString& line) {
+    Packet packet;
+    packet.size = -1;
+    bool has_pts = false;
+    for (const QString& field : line.trimmed().split(u'|')) {
+        const qsizetype equals = field.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QStringView key = QStringView(field).left(equals);
+        const QString value = field.mid(equals + 1);
+        bool ok = false;
+        if (key == u"codec_type") {
+            packet.codec_type = value;
+        } else if (key == u"size") {
+            packet.size = value.toLongLong();
+        } else if (key == u"pts_time") {
+            packet.pts = value.toDouble(&ok); // "N/A" for none
+            has_pts = ok && std::isfinite(packet.pts);
+        } else if (key == u"duration_time") {
+            const double seconds = value.toDouble(&ok);
+            packet.seconds = ok && std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+        } else if (key == u"flags") {
+            packet.key = value.startsWith(u'K');
+        }
+    }
+    if (packet.size <= 0)
+        return std::nullopt;
+    if (!has_pts)
+        packet.pts = 0; // counted with the head
+    return packet;
+}
+
+StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
+    if (codec_type == u"video")
+        return parts.video;
+    if (codec_type == u"audio")
+        return parts.audio;
+    return parts.other;
+}
+
+} // namespace
+
+SampleBudget sample_budget(double duration) {
+    return {ENCODE_TIME_SHARE * std::max(duration, 0.0), CPU_BUDGET_SECONDS};
+}
+
+SampleWindow first_sample_window(double duration) {
+    if (duration <= SHORT_SOURCE_SECONDS)
+        return {0, duration};
+    return {duration / 2 - FIRST_WINDOW_SECONDS / 2, FIRST_WINDOW_SECONDS};
+}
+
+std::vector<SampleWindow> further_sample_windows(double duration, const SampleMeasure& first,
+                                                 const SampleBudget& budget) {
+    if (covers_whole_source(first.window, duration) || first.window.length <= 0)
+        return {};
+    // The cost of one second of source with these settings, ffmpeg's start-up included, so on
+    // the safe side.
+    const double wall_rate = std::max(first.wall_seconds, 1e-3) / first.window.length;
+    const double cpu_rate = std::max(first.cpu_seconds, 1e-3) / first.window.length;
+    const double affordable = std::min((budget.wall_seconds - first.wall_seconds) / wall_rate,
+                                       (budget.cpu_seconds - first.cpu_seconds) / cpu_rate);
+    if (affordable >= duration)
+        return {{0, duration}};
+    const double length = std::min({affordable / 2, duration / 4, MAX_WINDOW_SECONDS});
+    if (length < MIN_WINDOW_SECONDS)
+        return {};
+    return {{duration / 4 - length / 2, length}, {duration * 3 / 4 - length / 2, length}};
+}
+
+bool covers_whole_source(const SampleWindow& window, double duration) {
+    return window.start <= 0 && window.length >= duration;
+}
+
+QStringList sample_command(QStringList conversion_command, const SampleWindow& window,
+                           double duration) {
+    if (conversion_command.isEmpty())
+        return conversion_command;
+    const qsizetype input = conversion_command.indexOf(QStringLiteral("-i"));
+    if (input > 0 && !covers_whole_source(window, duration)) {
+        // Before -i: ffmpeg seeks the input, then decodes from the keyframe before the start
+        // and drops what comes before it, so the window begins where it is asked to.
+        conversion_command.insert(input, seconds_text(window.length));
+        conversion_command.insert(input, QStringLiteral("-t"));
+        conversion_command.insert(input, seconds_text(window.start));
+        conversion_command.insert(input, QStringLiteral("-ss"));
+    }
+    conversion_command.insert(1, QStringLiteral("-benchmark"));
+    return conversion_command;
+}
+
+void read_packet_listing(const QString& listing, SampleMeasure& sample) {
+    sample.head = {};
+    sample.tail = {};
+    std::vector<Packet> listed;
+    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts))
+        if (const std::optional<Packet> packet = packet_of(line))
+            listed.push_back(*packet);
+    if (listed.empty())
+        return;
+    const double first = std::min_element(listed.begin(), listed.end(), [](auto& a, auto& b) {
+                             return a.pts < b.pts;
+                         })->pts;
+    for (const Packet& packet : listed) {
+        StreamParts& part =
+            packet.pts - first < SAMPLE_HEAD_SECONDS - 1e-6 ? sample.head : sample.tail;
+        StreamBytes& kind = kind_of(part, packet.codec_type);
+        kind.bytes += packet.size;
+        ++kind.packets;
+        kind.seconds += packet.seconds;
+        if (packet.key) {
+            kind.key_bytes += packet.size;
+            ++kind.key_packets;
+        }
+    }
+}
+
+std::optional<double> benchmark_cpu_seconds(const QString& output) {
+    static const QRegularExpression bench(
+        QStringLiteral(R"(bench: utime=(\d+(?:\.\d+)?)s stime=(\d+(?:\.\d+)?)s)"));
+    const QRegularExpressionMatch match = bench.match(output);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble() + match.captured(2).toDouble();
+}
+
+OutputModel output_model(const QString& encoder, const QString& container) {
+    OutputModel model{DEFAULT_KEYFRAME_INTERVAL, DEFAULT_HEADER_BYTES};
+    for (const auto& [name, interval] : KEYFRAME_INTERVALS)
+        if (name == encoder)
+            model.keyframe_interval = interval;
+    for (const auto& [name, bytes] : HEADER_BYTES)
+        if (name == container.toLower())
+            model.header_bytes = bytes;
+    return model;
+}
+
+std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleMeasure>& samples,
+                                                       double duration, const OutputModel& model) {
+    if (duration <= 0)
+        return std::nullopt;
+    std::vector<SampleMeasure> usable;
+    for (const SampleMeasure& sample : samples) {
+        if (sample.file_size <= 0 || packets(sample.head) + packets(sample.tail) == 0)
+            continue;
+        if (covers_whole_source(sample.window, duration))
+            return exact_measurement(sample);
+        usable.push_back(sample);
+    }
+    if (usable.empty())
+        return std::nullopt;
+
+    StreamParts head;
+    StreamParts tail;
+    qint64 overhead = 0;
+    qint64 fewest_overhead = model.header_bytes;
+    qint64 sampled_packets = 0;
+    for (const SampleMeasure& sample : usable) {
+        head += sample.head;
+        tail += sample.tail;
+        const qint64 own = std::max<qint64>(sample.file_size - payload(sample), 0);
+        overhead += own;
+        fewest_overhead = std::min(fewest_overhead, own);
+        sampled_packets += packets(sample.head) + packets(sample.tail);
+    }
+    const int count = int(usable.size());
+    const StreamEstimate video =
+        video_estimate(head.video, tail.video, count, duration, model.keyframe_interval);
+    const StreamEstimate audio = by_time(head.audio, tail.audio, count, duration);
+    const StreamEstimate other = by_time(head.other, tail.other, count, duration);
+    // The header is in every sample once; what is left of their overhead comes with packets.
+    const qint64 header = fewest_overhead;
+    const double per_packet =
+        double(std::max<qint64>(overhead - header * count, 0)) / double(sampled_packets);
+
+    SizeMeasurement measurement;
+    measurement.video = rounded(video.bytes);
+    measurement.audio = rounded(audio.bytes);
+    measurement.other = rounded(other.bytes);
+    measurement.container =
+        rounded(double(header) + per_packet * (video.packets + audio.packets + other.packets));
+    measurement.total =
+        measurement.video + measurement.audio + measurement.other + measurement.container;
+    measurement.samples = count;
+    for (const SampleMeasure& sample : usable)
+        measurement.sampled_seconds += sample.window.length;
+    return measurement;
+}

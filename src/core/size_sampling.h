@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+// The arithmetic of a measured output size: which parts of the source to encode, what one
+// encoded sample holds, and how the samples add up to the whole file. Pure functions; the
+// encoding itself is SizeSampler's.
+
+// A stretch of the source, in seconds.
+struct SampleWindow {
+    double start = 0;
+    double length = 0;
+};
+
+// The packets of one kind of stream in a sample, as ffprobe lists them.
+struct StreamBytes {
+    qint64 bytes = 0;
+    qint64 packets = 0;
+    qint64 key_bytes = 0; // the packets flagged as keyframes
+    qint64 key_packets = 0;
+    double seconds = 0; // the packets' durations added up
+};
+
+// The packets of a sample by kind of stream.
+struct StreamParts {
+    StreamBytes video;
+    StreamBytes audio;
+    StreamBytes other; // subtitles and anything else the command maps
+};
+
+// An encoder's rate control starts every run from a guess and settles within about a second:
+// the first second of a sample is spent as the first second of the whole run would be, and
+// only what follows shows how the rest of the run goes.
+constexpr double SAMPLE_HEAD_SECONDS = 1.0;
+
+// One encoded sample.
+struct SampleMeasure {
+    SampleWindow window;
+    qint64 file_size = 0;
+    StreamParts head;        // the packets of its first SAMPLE_HEAD_SECONDS
+    StreamParts tail;        // the packets after them
+    double cpu_seconds = 0;  // ffmpeg's own user and system time
+    double wall_seconds = 0; // from start to exit
+};
+
+// What the encoder and the container do beyond the samples' packets.
+struct OutputModel {
+    int keyframe_interval = 250; // the encoder's longest run of frames between keyframes
+    qint64 header_bytes = 0;     // the container's bytes that do not grow with the packets
+};
+
+// The measured size and how it was found.
+struct SizeMeasurement {
+    qint64 total = 0;
+    qint64 video = 0;
+    qint64 audio = 0;
+    qint64 other = 0;
+    qint64 container = 0;
+    int samples = 0;
+    double sampled_seconds = 0; // of the source
+    bool whole_file = false;    // one sample was the whole source: the size is exact
+    double cpu_seconds = 0;
+    double wall_seconds = 0;
+};
+
+// The cost a measurement may take: encode time of at most a tenth of the source's duration, and
+// at most five seconds of processor time.
+struct SampleBudget {
+    double wall_seconds = 0;
+    double cpu_seconds = 0;
+};
+SampleBudget sample_budget(double duration);
+
+// The first sample: the whole source when it is short, else two seconds from its middle, which
+// also tell how fast the chosen settings encode.
+SampleWindow first_sample_window(double duration);
+
+// The samples that follow `first` within what is left of `budget`: one for the rest of the
+// whole source when that fits (the size is then exact), else two windows around the quarter
+// and three-quarter marks as long as the budget allows, else none.
+std::vector<SampleWindow> further_sample_windows(double duration, const SampleMeasure& first,
+                                                 const SampleBudget& budget);
+
+// Whether `window` is the whole of a source of `duration` seconds.
+bool covers_whole_source(const SampleWindow& window, double duration);
+
+// The conversion command of Start narrowed to `window` of the source (the whole source keeps it
+// as it is), reporting ffmpeg's processor time at its end.
+QStringList sample_command(QStringList conversion_command, const SampleWindow& window,
+                           double duration);
+
+// Reads ffprobe's packet listing (-show_entries packet=codec_type,pts_time,duration_time,size,
+// flags -of compact=p=0) into `sample`'s head and tail, which start at its earliest packet.
+void read_packet_listing(const QString& listing, SampleMeasure& sample);
+
+// The processor time in ffmpeg's "bench: utime=…s stime=…s rtime=…s" line, if `output` has one.
+std::optional<double> benchmark_cpu_seconds(const QString& output);
+
+// The keyframe interval of `encoder` and the fixed bytes of `container`, as the installed
+// ffmpeg writes them.
+OutputModel output_model(const QString& encoder, const QString& container);
+
+// The size of the whole output from `samples` of a source of `duration` seconds. A sample of
+// the whole source gives its own size. Otherwise the run begins as the samples' heads do, on
+// average, and goes on at the rate of their tails; where the tails hold fewer keyframes than
+// the encoder's interval forces (a still picture), the missing ones are added. The container's
+// per-packet bytes grow with the packets, its header does not. Empty without a usable sample.
+std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleMeasure>& samples,
+                                                       double duration, const OutputModel& model);

@@ -1,0 +1,221 @@
+// The arithmetic of a measured size: where the samples go, what ffprobe's listing of one says,
+// and how they add up to the whole output.
+
+#include "core/size_sampling.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(SampleMeasure)
+Q_DECLARE_METATYPE(std::vector<SampleMeasure>)
+Q_DECLARE_METATYPE(OutputModel)
+
+namespace {
+
+StreamBytes stream(qint64 bytes, qint64 packets, double seconds, qint64 key_bytes = 0,
+                   qint64 key_packets = 0) {
+    return {bytes, packets, key_bytes, key_packets, seconds};
+}
+
+StreamParts parts(StreamBytes video, StreamBytes audio = {}) {
+    return {video, audio, {}};
+}
+
+SampleMeasure sample(SampleWindow window, qint64 file_size, StreamParts head,
+                     StreamParts tail = {}) {
+    SampleMeasure measure;
+    measure.window = window;
+    measure.file_size = file_size;
+    measure.head = head;
+    measure.tail = tail;
+    return measure;
+}
+
+} // namespace
+
+class SizeSamplingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void extrapolation_data() {
+        QTest::addColumn<std::vector<SampleMeasure>>("samples");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<OutputModel>("model");
+        QTest::addColumn<qint64>("video");
+        QTest::addColumn<qint64>("audio");
+        QTest::addColumn<qint64>("container");
+
+        const OutputModel mp4{250, 1400};
+        // A whole-source sample is the answer itself, header and all.
+        QTest::newRow("the whole source: its own size")
+            << std::vector<SampleMeasure>{sample(
+                   {0, 5}, 100500, parts(stream(20000, 25, 1, 9000, 1), stream(2000, 47, 1)),
+                   parts(stream(70000, 100, 4), stream(8000, 188, 4)))}
+            << 5.0 << mp4 << qint64(90000) << qint64(10000) << qint64(500);
+        // The rate control spends more in the first second (150 000 bytes) than it settles to
+        // (100 000 a second); the run has that first second once. Keyframes every 25 frames
+        // show in the tail, so none is added. Overhead: 1400 + 130 packets × 8 bytes, then
+        // 2500 frames and 4000 audio packets.
+        QTest::newRow("the head once, then the tail's rate")
+            << std::vector<SampleMeasure>{sample(
+                   {50, 2}, 290000 + 1400 + 130 * 8,
+                   parts(stream(150000, 25, 1, 20000, 1), stream(20000, 40, 1)),
+                   parts(stream(100000, 25, 1, 4000, 1), stream(20000, 40, 1)))}
+            << 100.0 << OutputModel{25, 1400} << qint64(150000 + 99 * 100000)
+            << qint64(20000 + 99 * 20000) << qint64(1400 + 6500 * 8);
+        // A still picture: each head has a 5000-byte keyframe and 24 frames of 40 bytes, each
+        // tail 25 frames of 40 bytes. The run: one head, 59 s of tail at 1000 bytes a second,
+        // and the 1475 / 250 keyframes of the interval, each 4960 bytes more than a frame.
+        // Three samples taken by time alone would have given 20 × 6960 = 139 200.
+        const SampleMeasure still = sample({0, 2}, 6960 + 1400, parts(stream(5960, 25, 1, 5000, 1)),
+                                           parts(stream(1000, 25, 1)));
+        QTest::newRow("still picture: the keyframes an interval forces")
+            << std::vector<SampleMeasure>{still, still, still} << 60.0 << mp4
+            << qint64(5960 + 59000 + std::llround(5.9 * 4960)) << qint64(0) << qint64(1400);
+        // Sound alone: the rest goes by the packets' durations, not the window's: 59 times
+        // the tail after a head of 1.024 s.
+        QTest::newRow("audio alone, by its packets' time")
+            << std::vector<SampleMeasure>{sample({10, 2}, 8000 + 700 + 96 * 4,
+                                                 parts({}, stream(4000, 48, 1.024)),
+                                                 parts({}, stream(4000, 48, 1.024)))}
+            << 61.44 << OutputModel{250, 700} << qint64(0) << qint64(240000)
+            << qint64(700 + 2880 * 4);
+        // A container whose header is smaller than the table's (one track only) keeps its own.
+        QTest::newRow("header smaller than the table's")
+            << std::vector<SampleMeasure>{sample({1, 2}, 1000 + 300, parts({}, stream(500, 25, 1)),
+                                                 parts({}, stream(500, 25, 1)))}
+            << 10.0 << OutputModel{250, 1400} << qint64(0) << qint64(5000) << qint64(300);
+        // A window no longer than its head goes by time as a whole.
+        QTest::newRow("a head alone")
+            << std::vector<SampleMeasure>{sample({3, 1}, 1000, parts({}, stream(1000, 50, 1)))}
+            << 10.0 << OutputModel{250, 0} << qint64(0) << qint64(10000) << qint64(0);
+    }
+
+    void extrapolation() {
+        QFETCH(std::vector<SampleMeasure>, samples);
+        QFETCH(double, duration);
+        QFETCH(OutputModel, model);
+        const std::optional<SizeMeasurement> measured =
+            extrapolate_output_size(samples, duration, model);
+        QVERIFY(measured);
+        QFETCH(qint64, video);
+        QFETCH(qint64, audio);
+        QFETCH(qint64, container);
+        QCOMPARE(measured->video, video);
+        QCOMPARE(measured->audio, audio);
+        QCOMPARE(measured->container, container);
+        QCOMPARE(measured->total, measured->video + measured->audio + measured->container);
+    }
+
+    void nothing_to_extrapolate_from() {
+        const OutputModel model;
+        QVERIFY(!extrapolate_output_size({}, 10, model));
+        // An empty file, or one without a packet (ffmpeg wrote only a header).
+        QVERIFY(!extrapolate_output_size({sample({0, 2}, 0, {})}, 10, model));
+        QVERIFY(!extrapolate_output_size({sample({0, 2}, 600, {})}, 10, model));
+        QVERIFY(!extrapolate_output_size({sample({0, 2}, 600, parts(stream(10, 1, 1)))}, 0, model));
+    }
+
+    // The head is the first second from the earliest packet (here the audio's priming, before
+    // zero); packets without a size are left out, without a time they count with the head.
+    void packet_listing() {
+        SampleMeasure measure;
+        read_packet_listing(
+            QStringLiteral(
+                "codec_type=audio|pts_time=-0.021333|duration_time=0.021333|size=23|flags=K_\n"
+                "codec_type=video|pts_time=0.000000|duration_time=0.040000|size=3180|flags=K_\n"
+                "codec_type=video|pts_time=0.960000|duration_time=0.040000|size=78|flags=__\r\n"
+                "codec_type=video|pts_time=1.000000|duration_time=0.040000|size=90|flags=__\n"
+                "codec_type=video|pts_time=1.040000|duration_time=0.040000|size=4000|flags=K_\n"
+                "codec_type=audio|pts_time=N/A|duration_time=N/A|size=25|flags=K_\n"
+                "codec_type=subtitle|pts_time=1.5|duration_time=2.0|size=40|flags=K_\n"
+                "codec_type=video|pts_time=1.08|duration_time=0.04|size=N/A|flags=__\n"
+                "garbage\n"),
+            measure);
+        QCOMPARE(measure.head.video.bytes, 3258);
+        QCOMPARE(measure.head.video.packets, 2);
+        QCOMPARE(measure.head.video.key_bytes, 3180);
+        QCOMPARE(measure.head.video.key_packets, 1);
+        QCOMPARE(measure.head.video.seconds, 0.08);
+        QCOMPARE(measure.tail.video.bytes, 4090);
+        QCOMPARE(measure.tail.video.key_packets, 1);
+        QCOMPARE(measure.head.audio.bytes, 48);
+        QCOMPARE(measure.head.audio.packets, 2);
+        QCOMPARE(measure.head.audio.seconds, 0.021333);
+        QCOMPARE(measure.tail.other.bytes, 40);
+        QCOMPARE(measure.tail.audio.packets, 0);
+    }
+
+    void benchmark_line() {
+        QCOMPARE(benchmark_cpu_seconds(QStringLiteral("frame=  25 fps=0.0 q=-1.0\n"
+                                                      "bench: utime=1.250s stime=0.125s "
+                                                      "rtime=0.700s\nbench: maxrss=54000kB\n")),
+                 std::optional<double>(1.375));
+        QCOMPARE(benchmark_cpu_seconds(QStringLiteral("no such line")), std::nullopt);
+    }
+
+    void the_command_narrowed_to_a_window() {
+        const QStringList conversion = {"ffmpeg",     "-hide_banner", "-y",          "-hwaccel",
+                                        "cuda",       "-i",           "file:in.mp4", "-c:v",
+                                        "h264_nvenc", "file:o.mp4"};
+        QCOMPARE(sample_command(conversion, {7.5, 2}, 30),
+                 QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda",
+                              "-ss", "7.500", "-t", "2.000", "-i", "file:in.mp4", "-c:v",
+                              "h264_nvenc", "file:o.mp4"}));
+        QCOMPARE(sample_command(conversion, {0, 30}, 30),
+                 QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda",
+                              "-i", "file:in.mp4", "-c:v", "h264_nvenc", "file:o.mp4"}));
+    }
+
+    void where_the_samples_go_data() {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<double>("wall");
+        QTest::addColumn<double>("cpu");
+        QTest::addColumn<QList<double>>("windows"); // start, length, start, length…
+
+        // The budget: a tenth of the duration in encode time, 5 s of CPU.
+        // The first sample is 2 s long. 20 s: 2 s of encode time; at 0.025 s a second, 78 s
+        // more would fit.
+        QTest::newRow("cheap: the whole source") << 20.0 << 0.05 << 0.1 << QList<double>{0, 20};
+        // 30 s: 3 s of encode time, 2.5 s left at 0.25 s a second: 10 s; 4 s of CPU left at
+        // 0.5 s a second: 8 s, so two windows of 4 s.
+        QTest::newRow("two windows around the quarters")
+            << 30.0 << 0.5 << 1.0 << QList<double>{5.5, 4, 20.5, 4};
+        // 600 s: 60 s of encode time, but 4 s of CPU left at 0.5 s a second.
+        QTest::newRow("the processor time decides")
+            << 600.0 << 0.5 << 1.0 << QList<double>{148, 4, 448, 4};
+        QTest::newRow("windows no longer than ten seconds")
+            << 3600.0 << 0.1 << 0.1 << QList<double>{900 - 5, 10, 2700 - 5, 10};
+        QTest::newRow("too dear for more") << 30.0 << 2.9 << 4.0 << QList<double>{};
+    }
+
+    void where_the_samples_go() {
+        QFETCH(double, duration);
+        SampleMeasure first;
+        first.window = first_sample_window(duration);
+        QCOMPARE(first.window.length, 2.0);
+        QCOMPARE(first.window.start + 1, duration / 2);
+        QFETCH(double, wall);
+        QFETCH(double, cpu);
+        QFETCH(QList<double>, windows);
+        first.wall_seconds = wall;
+        first.cpu_seconds = cpu;
+        QList<double> planned;
+        for (const SampleWindow& window :
+             further_sample_windows(duration, first, sample_budget(duration)))
+            planned << window.start << window.length;
+        QCOMPARE(planned, windows);
+    }
+
+    void a_short_source_is_encoded_whole() {
+        const SampleWindow window = first_sample_window(4);
+        QCOMPARE(window.start, 0.0);
+        QCOMPARE(window.length, 4.0);
+        QVERIFY(covers_whole_source(window, 4));
+        SampleMeasure first;
+        first.window = window;
+        QVERIFY(further_sample_windows(4, first, sample_budget(4)).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(SizeSamplingTest)
+#include "test_size_sampling.moc"
