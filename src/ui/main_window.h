@@ -12,6 +12,7 @@
 #include "core/size_sampler.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
+#include "ui/run_lock.h"
 #include "utils/translations.h"
 
 #include <QElapsedTimer>
@@ -87,6 +88,8 @@ public:
     // The image conversion under way, off the interface thread; destroying it waits for the
     // file to be written.
     ImageConversionJob _image_job;
+    // The controls that define a run, disabled from its start to its end.
+    RunLock _run_lock;
     // The hardware detection and the probes, off the interface thread. Declared after every
     // service it reads, so that its threads are joined before any of them goes.
     BackgroundTasks _tasks;
@@ -274,6 +277,8 @@ public:
     // The progress card at the start of a run, and at its end: the outcome, no stale speed.
     void _show_run_started();
     void _show_run_ended(OutcomeCode code);
+    // Mode, input, options and output folder: what a run is made from.
+    std::vector<QWidget*> _run_controls() const;
     // `output_path` when nothing stands there; otherwise the user's choice: the same path
     // (replace), the first free numbered one (keep both), or empty (cancel).
     QString _confirmed_output_path(const QString& output_path);
@@ -308,6 +313,7 @@ private:
     void _take_image_input(const QString& path, const QString& extension);
     void _take_video_input(const QString& path, const QString& extension);
     void _forget_input();
+    void _take_in_other_mode(const QString& path, const QString& mode);
     void _refuse_pictureless_input();
     void _tell_streams_left_out();
     // Checks or unchecks the GPU box without running its toggled handler.

@@ -49,6 +49,9 @@ void MainWindow::_select_input_file() {
 }
 
 void MainWindow::_on_file_dropped(const QString& file_path) {
+    if (_run_lock.is_locked()) {
+        return; // a running conversion keeps its input
+    }
     // An empty text stands for the current folder: it exists, and has no extension.
     if (!file_path.isEmpty() && !QFileInfo::exists(file_path)) {
         warn(*this, "file_not_found");
@@ -70,6 +73,10 @@ void MainWindow::_on_file_dropped(const QString& file_path) {
 }
 
 void MainWindow::_take_image_input(const QString& path, const QString& extension) {
+    if (_is_supported_video_file(extension)) {
+        _take_in_other_mode(path, QStringLiteral("video"));
+        return;
+    }
     if (!_is_supported_image_file(extension)) {
         warn(*this, "unsupported_image_input");
         _forget_input();
@@ -88,7 +95,24 @@ void MainWindow::_take_image_input(const QString& path, const QString& extension
     _update_image_estimated_size();
 }
 
+// A video dropped in image mode, or a picture in video mode: the window takes it in the mode
+// it belongs to, and says so under its name.
+void MainWindow::_take_in_other_mode(const QString& path, const QString& mode) {
+    _set_mode(mode);
+    _on_file_dropped(path);
+    if (input_file) {
+        label_selected_file->setText(
+            label_selected_file->text() + QStringLiteral("<br><small>") +
+            tr(QStringLiteral("switched_to_") + mode + QStringLiteral("_mode")).toHtmlEscaped() +
+            QStringLiteral("</small>"));
+    }
+}
+
 void MainWindow::_take_video_input(const QString& path, const QString& extension) {
+    if (_is_supported_image_file(extension)) {
+        _take_in_other_mode(path, QStringLiteral("image"));
+        return;
+    }
     if (!_is_supported_video_file(extension)) {
         warn(*this, "unsupported_video_input");
         _forget_input();
@@ -197,8 +221,11 @@ void MainWindow::_tell_streams_left_out() {
             .replace(QStringLiteral("{streams}"), kinds.join(QStringLiteral(", "))));
 }
 
-// Back to the no-input state of the current mode; the file label keeps the rejected name.
+// Back to the no-input state of the current mode; the file label asks for a file again, as the
+// refused one is not taken (the box has named why).
 void MainWindow::_forget_input() {
+    label_selected_file->setText(tr(_is_image_mode() ? QStringLiteral("select_image_input_file")
+                                                     : QStringLiteral("select_input_file")));
     input_file.reset();
     video_info.reset();
     image_info.reset();

@@ -6,6 +6,7 @@
 
 #include "core/file_names.h"
 #include "ui/compact_card.h"
+#include "ui/drop_zone.h"
 #include "ui/outcome_text.h"
 #include "ui/result_box.h"
 #include "ui/size_estimate_label.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 
 #include <algorithm>
 #include <functional>
@@ -273,6 +275,7 @@ void MainWindow::_on_conversion_error(const Outcome& outcome) {
 }
 
 void MainWindow::_reset_ui() {
+    _run_lock.unlock();
     btn_convert->show();
     btn_stop->hide();
     _taskbar_progress.clear(winId());
@@ -280,7 +283,12 @@ void MainWindow::_reset_ui() {
     _update_estimated_size(); // measured again, now that the processors are free
 }
 
+std::vector<QWidget*> MainWindow::_run_controls() const {
+    return {combo_mode, drop_zone, btn_select_file, mode_stack, check_use_gpu, btn_select_output};
+}
+
 void MainWindow::_show_run_started() {
+    _run_lock.lock(_run_controls());
     progress_group->show();
     progress_bar->setValue(0);
     label_progress_status->setText(tr(QStringLiteral("converting")));
@@ -289,6 +297,7 @@ void MainWindow::_show_run_started() {
 }
 
 void MainWindow::_show_run_ended(OutcomeCode code) {
+    _run_lock.unlock();
     // 100 only for a finished file; no speed or time left survives the run.
     progress_bar->setValue(code == OutcomeCode::Succeeded ? 100 : 0);
     label_progress_status->setText(
