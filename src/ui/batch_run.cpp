@@ -308,7 +308,7 @@ void BatchRun::_show_overall() {
     if (const std::optional<int> row = _queue.converting_row())
         done += _queue.at(*row).duration.value_or(0.0) * _queue.at(*row).percent / 100.0;
     // The speed measured over the batch so far, in media seconds per second.
-    if (remaining && done > 0 && elapsed > 0)
+    if (remaining && *remaining > 0 && done > 0 && elapsed > 0)
         time_left = ConversionWorker::_format_time(*remaining / (done / elapsed));
     _widget.show_overall(_queue.ended_count(), _queue.run_count(), time_left);
 }
@@ -317,9 +317,13 @@ void BatchRun::_finish() {
     _running = false;
     _widget.set_running(false);
     _show_overall();
+    const QueueSummary summary = _queue.summary();
+    // The progress card tells how the batch ended, not how its last file was going.
+    _window._show_run_ended(summary.failed > 0      ? OutcomeCode::Failed
+                            : summary.converted > 0 ? OutcomeCode::Succeeded
+                                                    : OutcomeCode::Stopped);
     _window._reset_ui();
     const TranslationManager& tr = _window.tr;
-    const QueueSummary summary = _queue.summary();
     const QString text =
         tr(QStringLiteral("batch_summary"))
             .replace(QStringLiteral("{converted}"), QString::number(summary.converted))
