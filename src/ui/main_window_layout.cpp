@@ -224,6 +224,9 @@ CompactCard* MainWindow::_create_progress_section() {
     label_time_remaining = new QLabel;
     body->addWidget(label_progress_status);
     body->addWidget(label_time_remaining);
+    // The column's other cards set its width; the progress bar's own wish (wide with the Windows
+    // style) would widen it when the card appears.
+    progress_group->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     progress_group->hide();
     return progress_group;
 }
