@@ -19,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
+#include <utility>
+
 namespace {
 
 // What a row of the info card shows when the file has nothing to tell for it.
@@ -414,7 +416,9 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     const bool image = mode == QStringLiteral("image");
     const QString normalized = image ? QStringLiteral("image") : QStringLiteral("video");
     _cancel_probe();
-    _start_after_detection = false;
+    if (std::exchange(_start_after_detection, false)) {
+        progress_group->hide(); // the run that waited for the detection is given up
+    }
     const int index = combo_mode->findData(normalized);
     if (index >= 0 && index != combo_mode->currentIndex()) {
         const QSignalBlocker blocker(combo_mode); // no second round through _on_mode_changed
