@@ -248,9 +248,19 @@ void MainWindow::_on_conversion_complete(const Outcome& outcome) {
         notify_if_away(*dialogs, this, tr(QStringLiteral("run_finished")),
                        outcome.succeeded() ? outcome.output_path : cause_sentence(tr, outcome));
     if (outcome.succeeded()) {
-        show_result_box(*dialogs, this, tr, tr(QStringLiteral("success")),
-                        tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
-                            outcome.output_path,
+        // A short output is kept, since it holds what could be read, but not called a success.
+        const QString text =
+            outcome.converted_seconds
+                ? tr(QStringLiteral("conversion_truncated"))
+                      .replace(QStringLiteral("{converted}"),
+                               VideoAnalyzer::format_duration(*outcome.converted_seconds))
+                      .replace(QStringLiteral("{total}"),
+                               VideoAnalyzer::format_duration(outcome.source_seconds))
+                : tr(QStringLiteral("conversion_complete"));
+        show_result_box(*dialogs, this, tr,
+                        tr(outcome.converted_seconds ? QStringLiteral("conversion_complete")
+                                                     : QStringLiteral("success")),
+                        text + QLatin1Char('\n') + outcome.output_path,
                         QFileInfo(outcome.output_path).absolutePath(), outcome.output_path);
     } else if (outcome.failed()) {
         _log_error(QStringLiteral("Conversion échouée : ") + log_text(outcome));

@@ -288,6 +288,16 @@ const Text TEXTS[] = {
      "The source file is damaged or is not a video. Try another copy of the file.",
      "Le fichier source est endommagé ou n'est pas une vidéo. Essayez une autre copie du "
      "fichier."},
+    {"cause_empty_output",
+     "ffmpeg wrote nothing: the output holds no picture nor sound. The source may be damaged; "
+     "try another copy of the file.",
+     "ffmpeg n'a rien écrit : la sortie ne contient ni image ni son. La source est peut-être "
+     "endommagée ; essayez une autre copie du fichier."},
+    {"conversion_truncated",
+     "Only {converted} of {total} could be converted: the source seems damaged. The result is "
+     "here:",
+     "Seules {converted} sur {total} ont pu être converties : la source semble endommagée. Le "
+     "résultat est ici :"},
 };
 
 std::map<QString, TranslationManager::Catalogue> build_translations() {
