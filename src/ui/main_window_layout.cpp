@@ -151,6 +151,7 @@ CompactCard* MainWindow::_create_file_section() {
     btn_select_file = new QPushButton(tr(QStringLiteral("browse")));
     btn_select_file->setAccessibleName(tr(QStringLiteral("choose_input_file")));
     body->addWidget(btn_select_file);
+    _create_queue(body);
 
     connect(combo_mode, &QComboBox::currentIndexChanged, this, &MainWindow::_on_mode_changed);
     connect(drop_zone, &DropZone::file_dropped, this, &MainWindow::_on_file_dropped);
