@@ -74,11 +74,16 @@ int main(int argc, char** argv) {
 
     std::vector<double> window_ms, direct_ms;
     for (int i = 0; i < samples; ++i) {
-        window.label_time_remaining->clear(); // the first report writes it
+        bool reported = false;
         QElapsedTimer timer;
         timer.start();
         window.btn_convert->click();
-        if (!process_events_until([&] { return !window.label_time_remaining->text().isEmpty(); }))
+        // The worker's first report, as the window's own handler gets it: queued onto this
+        // thread. ffmpeg takes far longer to start than this connection does.
+        QObject::connect(
+            window.current_worker, &ConversionWorker::progress_update, &app,
+            [&reported](auto&&...) { reported = true; }, Qt::QueuedConnection);
+        if (!process_events_until([&reported] { return reported; }))
             return 2;
         window_ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         const QStringList command = window.current_worker->_build_ffmpeg_command(window.video_info);

@@ -547,12 +547,35 @@ private slots:
         QCOMPARE(sched_setaffinity(0, sizeof saved, &saved), 0);
         QCOMPARE(usable, 1);
         QCOMPARE(detector.get_optimal_threads(), 1);
-        QCOMPARE(platform::usable_processor_count(), CPU_COUNT(&saved));
+        // A container's CPU quota may allow fewer than the mask.
+        const int restored = platform::usable_processor_count();
+        QVERIFY(restored >= 1 && restored <= CPU_COUNT(&saved));
 #else
         const int usable = platform::usable_processor_count();
         QVERIFY(usable >= 1 && usable <= platform::logical_processor_count());
 #endif
     }
+
+#ifdef Q_OS_LINUX
+    void reads_a_containers_cpu_quota_data() {
+        QTest::addColumn<QString>("cpu_max"); // cgroup v2's cpu.max, or v1's quota and period
+        QTest::addColumn<int>("processors");  // 0: no quota
+        QTest::newRow("no quota (v2)") << "max 100000" << 0;
+        QTest::newRow("no quota (v1)") << "-1 100000" << 0;
+        QTest::newRow("two processors") << "200000 100000" << 2;
+        QTest::newRow("one and a half, rounded up") << "150000 100000" << 2;
+        QTest::newRow("a tenth still leaves one") << "10000 100000" << 1;
+        QTest::newRow("period left out") << "300000" << 3;
+        QTest::newRow("line end kept") << "400000 100000\n" << 4;
+        QTest::newRow("not a quota") << "abc def" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void reads_a_containers_cpu_quota() {
+        QFETCH(QString, cpu_max);
+        QFETCH(int, processors);
+        QCOMPARE(platform::processors_for_cpu_max(cpu_max).value_or(0), processors);
+    }
+#endif
 
     void a_later_detection_answers_as_no_adapter_until_its_findings_arrive() {
         QTemporaryDir dir;

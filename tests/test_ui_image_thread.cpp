@@ -240,14 +240,18 @@ private slots:
         QVERIFY(QDir(output_folder()).isEmpty());
     }
 
-    // Taking in another picture while one is written shows it, but Start waits for the run.
-    void start_stays_disabled_for_an_input_taken_meanwhile() {
-        take_picture(QStringLiteral("photo.jpg"), "JPEG");
+    // A picture dropped while one is written is not taken: the run keeps its input, its
+    // controls stay locked, and Start waits for the run.
+    void an_input_dropped_meanwhile_is_not_taken() {
+        const QString photo = take_picture(QStringLiteral("photo.jpg"), "JPEG");
         (*window)->btn_convert->click();
         const QString other =
             write_plain_picture(window->dir.path(), QStringLiteral("other.png"), "png");
         emit(*window)->drop_zone->file_dropped(other);
-        QCOMPARE((*window)->label_image_format->text(), QStringLiteral("PNG"));
+        QCOMPARE((*window)->label_image_format->text(), QStringLiteral("JPEG"));
+        QCOMPARE((*window)->input_file, std::optional<QString>(QDir::toNativeSeparators(photo)));
+        QVERIFY(!(*window)->combo_mode->isEnabled());
+        QVERIFY(!(*window)->combo_image_format->isEnabled());
         verify_converting_state();
 
         wait_for_the_outcome();

@@ -120,7 +120,6 @@ private slots:
             QTest::newRow(tag) << mode_text(mode) << QString::fromLatin1(name)
                                << QString::fromLatin1(warning) << QString::fromLatin1(log);
         };
-        row("video: a picture", "video", "photo.jpg", "unsupported_video_input");
         row("video: only a dot in front", "video", ".mp4", "unsupported_video_input");
         row("video: a dot at the end", "video", "clip.", "unsupported_video_input");
         row("video: another extension", "video", "movie.txt", "unsupported_video_input");
@@ -129,12 +128,15 @@ private slots:
         row("video: sound alone", "video", "sound.mkv", "no_picture_in_file");
         row("video: a picture no decoder knows", "video", "odd_picture.mp4",
             "cannot_decode_picture");
-        row("image: a video", "image", "CLIP.MP4", "unsupported_image_input");
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
             "Image analysis failed for ");
+        // A folder is taken as the files in it, and this one holds none.
+        row("video: a folder named like a video", "video", "folder.mp4", "folder_without_videos");
+        row("image: a folder named like a picture", "image", "folder.png",
+            "folder_without_pictures");
         for (const auto& [name, kind] : kSpecialFiles) {
-            if (!system_has(kind))
+            if (!system_has(kind) || QByteArray(kind) == "directory")
                 continue;
             const QByteArray video = QByteArray("video: special file ") + name;
             row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),
@@ -180,9 +182,10 @@ private slots:
         QVERIFY(window->label_duration->text().isEmpty());
         QVERIFY(window->label_image_format->text().isEmpty());
         QVERIFY(!window->btn_convert->isEnabled());
-        // The refused file's name stays in view.
+        // Nothing is taken: the card asks for a file again, without the refused name in bold.
         QCOMPARE(window->label_selected_file->text(),
-                 QStringLiteral("<b>") + name + QStringLiteral("</b>"));
+                 window.text(mode == QLatin1String("image") ? "select_image_input_file"
+                                                            : "select_input_file"));
         if (mode == QLatin1String("image")) {
             QCOMPARE(window->combo_image_format->count(), 0);
             QVERIFY(!window->combo_image_format->isEnabled());
@@ -222,14 +225,47 @@ private slots:
         WindowHarness window;
 #ifdef Q_OS_WIN
         // Windows names cannot hold "<" or ">"; an entity in the name shows as written too.
-        const QString name = QStringLiteral("a&lt;i&gt;b&c.txt");
-        const QString shown = QStringLiteral("<b>a&amp;lt;i&amp;gt;b&amp;c.txt</b>");
+        const QString name = QStringLiteral("a&lt;i&gt;b&c.png");
+        const QString shown = QStringLiteral("<b>a&amp;lt;i&amp;gt;b&amp;c.png</b>");
 #else
-        const QString name = QStringLiteral("a<i>b&c.txt");
-        const QString shown = QStringLiteral("<b>a&lt;i&gt;b&amp;c.txt</b>");
+        const QString name = QStringLiteral("a<i>b&c.png");
+        const QString shown = QStringLiteral("<b>a&lt;i&gt;b&amp;c.png</b>");
 #endif
-        take_file(window, write_file(files_.path(), name, "x"));
+        enter_mode(window, mode_text("image"));
+        take_file(window, write_plain_picture(files_.path(), name, "png"));
         QCOMPARE(window->label_selected_file->text(), shown);
+    }
+
+    // A picture dropped in video mode, or a video in image mode, is taken in its own mode, with
+    // a note under its name.
+    void a_file_of_the_other_mode_switches_to_it_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("taken_in");
+        QTest::newRow("a picture in video mode") << mode_text("video") << "photo.jpg"
+                                                 << "image";
+        QTest::newRow("a video in image mode") << mode_text("image") << "CLIP.MP4"
+                                               << "video";
+    }
+    void a_file_of_the_other_mode_switches_to_it() {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        QFETCH(QString, taken_in);
+        WindowHarness window;
+        enter_mode(window, mode);
+        take_file(window, files_.filePath(name));
+        QCOMPARE(window->combo_mode->currentData().toString(), taken_in);
+        QCOMPARE(window->mode_stack->currentIndex(), taken_in == QLatin1String("image") ? 1 : 0);
+        QVERIFY(window.dialogs->shown.isEmpty());
+        QCOMPARE(window->input_file,
+                 std::optional<QString>(QDir::toNativeSeparators(files_.filePath(name))));
+        QVERIFY(taken_in == QLatin1String("image") ? window->image_info.has_value()
+                                                   : window->video_info.has_value());
+        QCOMPARE(window->label_selected_file->text(),
+                 QStringLiteral("<b>") + name + QStringLiteral("</b><br><small>") +
+                     window.text(qPrintable("switched_to_" + taken_in + "_mode")).toHtmlEscaped() +
+                     QStringLiteral("</small>"));
+        QVERIFY(window->btn_convert->isEnabled());
     }
 
     // ---- A video taken in --------------------------------------------------------------------

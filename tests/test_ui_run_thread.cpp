@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 Q_DECLARE_METATYPE(ReplaceChoice)
@@ -245,6 +246,55 @@ private slots:
         // The closed question answered No: the finished file stays.
         QVERIFY(QFileInfo::exists(output_of(QStringLiteral("clip_converted.mp4"))));
         verify_idle_controls(100);
+    }
+
+    // From Start to the end, nothing that defines the run can change: every such control is
+    // disabled, a drop is not taken, the Stop button has the focus; at the end each control is
+    // as it was.
+    void run_controls_are_locked() {
+        open_window(Adapter::Nvidia);
+        MainWindow& w = **window;
+        // Every control a run is made from, in one table.
+        const std::map<QString, QWidget*> controls = {{"combo_mode", w.combo_mode},
+                                                      {"drop_zone", w.drop_zone},
+                                                      {"btn_select_file", w.btn_select_file},
+                                                      {"combo_preset", w.combo_preset},
+                                                      {"combo_format", w.combo_format},
+                                                      {"combo_video_codec", w.combo_video_codec},
+                                                      {"combo_audio_codec", w.combo_audio_codec},
+                                                      {"spin_video_bitrate", w.spin_video_bitrate},
+                                                      {"spin_audio_bitrate", w.spin_audio_bitrate},
+                                                      {"combo_resolution", w.combo_resolution},
+                                                      {"spin_custom_width", w.spin_custom_width},
+                                                      {"spin_custom_height", w.spin_custom_height},
+                                                      {"combo_fps", w.combo_fps},
+                                                      {"check_use_gpu", w.check_use_gpu},
+                                                      {"btn_select_output", w.btn_select_output}};
+        prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),
+                      QStringLiteral("mp4"));
+        w.combo_resolution->setCurrentIndex(w.combo_resolution->findData("custom"));
+        w.check_use_gpu->setChecked(false); // enabled, and the run on the processor
+        dialogs().shown.clear();
+        std::map<QString, bool> enabled_before;
+        for (const auto& [name, widget] : controls)
+            enabled_before[name] = widget->isEnabled();
+        const QString input = *w.input_file;
+
+        w.btn_convert->click();
+        QCOMPARE(w.focusWidget(), w.btn_stop);
+        for (const auto& [name, widget] : controls) {
+            QVERIFY2(!widget->isEnabled(), qPrintable(name));
+            // Keys reach nothing that would change the run.
+            QTest::keyClick(widget, Qt::Key_Down);
+        }
+        QCOMPARE(w.combo_mode->currentData().toString(), QStringLiteral("video"));
+        emit w.drop_zone->file_dropped(make_clip(media.path(), "other.mov", small_clip()));
+        QCOMPARE(*w.input_file, input);
+
+        verify_success(output_of(QStringLiteral("clip_converted.mp4")));
+        for (const auto& [name, widget] : controls)
+            QVERIFY2(widget->isEnabled() == enabled_before[name], qPrintable(name));
+        QVERIFY(enabled_before["check_use_gpu"] && enabled_before["spin_custom_width"]);
     }
 
     void stop_answered_no_lets_the_run_go_on() {

@@ -12,6 +12,7 @@
 #include "core/size_sampler.h"
 #include "ui/dialogs.h"
 #include "ui/qt_translations.h"
+#include "ui/run_lock.h"
 #include "utils/translations.h"
 
 #include <QElapsedTimer>
@@ -26,7 +27,12 @@
 #include <vector>
 
 class CompactCard;
+class BatchRun;
+class ConversionQueue;
 class DropZone;
+class QueueWidget;
+class QVBoxLayout;
+struct QueueItem;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -87,6 +93,8 @@ public:
     // The image conversion under way, off the interface thread; destroying it waits for the
     // file to be written.
     ImageConversionJob _image_job;
+    // The controls that define a run, disabled from its start to its end.
+    RunLock _run_lock;
     // The hardware detection and the probes, off the interface thread. Declared after every
     // service it reads, so that its threads are joined before any of them goes.
     BackgroundTasks _tasks;
@@ -114,6 +122,9 @@ public:
     bool _start_after_detection = false;
     // The probe of the file being taken in, if one runs.
     std::optional<BackgroundTasks::TaskId> _probe_task;
+    // The files of a batch, listed under the drop zone; empty while a single file is held.
+    ConversionQueue* queue = nullptr; // child of the window
+    std::unique_ptr<BatchRun> _batch;
 
     // ---- Widgets (created by _init_ui) ------------------------------------------------------
     // File card
@@ -121,6 +132,7 @@ public:
     DropZone* drop_zone = nullptr;
     QLabel* label_selected_file = nullptr;
     QPushButton* btn_select_file = nullptr;
+    QueueWidget* queue_widget = nullptr;
     // Info card
     CompactCard* info_group = nullptr;
     QStackedWidget* info_stack = nullptr;
@@ -198,6 +210,21 @@ public:
     // ---- Input and modes (main_window_input.cpp) --------------------------------------------
     void _select_input_file();
     void _on_file_dropped(const QString& file_path);
+    // Several files, or folders (their files, not those of their subfolders): a batch, unless
+    // it comes down to one file of the mode and no list is shown (main_window_batch.cpp).
+    void _take_files(const QStringList& paths);
+    // The list was edited or cleared: the window follows it.
+    void _on_queue_edited();
+    bool _has_batch() const;
+    bool _is_batch_running() const;
+    // The queue and its widget under the drop zone, in the file card's body.
+    void _create_queue(QVBoxLayout* body);
+    // The texts of the queue's columns (a null item: the header's).
+    QString _queue_text(const QueueItem* item, int column) const;
+    // The image formats offered for the pictures of the list.
+    void _configure_batch_image_formats();
+    // The image output list filled with `allowed`, the remembered one selected, and its hint.
+    void _fill_image_formats(const QStringList& allowed);
     void _display_video_info();
     void _display_image_info();
     std::optional<ImageInfo> _analyze_image_file(const QString& path);
@@ -260,6 +287,18 @@ public:
 
     // ---- Run control (main_window_run.cpp) --------------------------------------------------
     void _select_output_folder();
+    // The video options on the form, as a run takes them.
+    struct VideoChoices {
+        QString format;
+        QString video_codec;
+        QString audio_codec;
+        int video_bitrate = 0;
+        int audio_bitrate = 0;
+        QString resolution; // a custom size as "1280x720"
+        QString frame_rate; // "auto" or a number
+        bool use_gpu = false;
+    };
+    VideoChoices _video_choices() const;
     void _start_conversion();
     void _start_image_conversion(const QString& output_folder);
     // The end of an image conversion, back on the interface thread: its box and log line, the
@@ -274,6 +313,8 @@ public:
     // The progress card at the start of a run, and at its end: the outcome, no stale speed.
     void _show_run_started();
     void _show_run_ended(OutcomeCode code);
+    // Mode, input, options and output folder: what a run is made from.
+    std::vector<QWidget*> _run_controls() const;
     // `output_path` when nothing stands there; otherwise the user's choice: the same path
     // (replace), the first free numbered one (keep both), or empty (cancel).
     QString _confirmed_output_path(const QString& output_path);
@@ -297,8 +338,9 @@ private:
     // A path under the resource root.
     QString _resource(const QString& relative_path) const;
 
-    // A QLabel with the catalogue text of `key` followed by a colon.
-    QLabel* _row_label(const QString& key) const;
+    // A QLabel with the catalogue text of `key` followed by a colon, the label of `control`
+    // for the keyboard and for assistive technology.
+    QLabel* _row_label(const QString& key, QWidget* control) const;
     // One page of the info card: a row per (catalogue key, value label).
     QWidget* _info_page(const std::vector<std::pair<QString, QLabel*>>& rows);
     // The wheel guard on a combo box or spin box of the window.
@@ -308,6 +350,7 @@ private:
     void _take_image_input(const QString& path, const QString& extension);
     void _take_video_input(const QString& path, const QString& extension);
     void _forget_input();
+    void _take_in_other_mode(const QString& path, const QString& mode);
     void _refuse_pictureless_input();
     void _tell_streams_left_out();
     // Checks or unchecks the GPU box without running its toggled handler.

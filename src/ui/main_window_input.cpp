@@ -7,7 +7,11 @@
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+
+#include "core/conversion_queue.h"
+#include "ui/batch_run.h"
 #include "ui/outcome_text.h"
+#include "ui/queue_widget.h"
 #include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
@@ -18,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+
+#include <utility>
 
 namespace {
 
@@ -41,17 +47,27 @@ void warn(MainWindow& window, const char* text_key) {
 
 void MainWindow::_select_input_file() {
     const QString filter = _is_image_mode() ? _image_file_filter() : _video_file_filter();
-    const QString path =
-        dialogs->getOpenFileName(this, tr(QStringLiteral("select_file")), QString(), filter);
-    if (!path.isEmpty()) {
-        _on_file_dropped(path);
+    const QStringList paths =
+        dialogs->getOpenFileNames(this, tr(QStringLiteral("select_file")), QString(), filter);
+    if (paths.size() == 1) {
+        _on_file_dropped(paths.first());
+    } else if (!paths.isEmpty()) {
+        _take_files(paths);
     }
 }
 
 void MainWindow::_on_file_dropped(const QString& file_path) {
+    if (_run_lock.is_locked()) {
+        return; // a running conversion keeps its input
+    }
     // An empty text stands for the current folder: it exists, and has no extension.
     if (!file_path.isEmpty() && !QFileInfo::exists(file_path)) {
         warn(*this, "file_not_found");
+        return;
+    }
+    // A folder, or one more file for the list shown, goes to the queue.
+    if ((!file_path.isEmpty() && QFileInfo(file_path).isDir()) || _has_batch()) {
+        _take_files({file_path});
         return;
     }
     // The new input replaces the one whose probe may still run.
@@ -70,6 +86,10 @@ void MainWindow::_on_file_dropped(const QString& file_path) {
 }
 
 void MainWindow::_take_image_input(const QString& path, const QString& extension) {
+    if (_is_supported_video_file(extension)) {
+        _take_in_other_mode(path, QStringLiteral("video"));
+        return;
+    }
     if (!_is_supported_image_file(extension)) {
         warn(*this, "unsupported_image_input");
         _forget_input();
@@ -88,7 +108,24 @@ void MainWindow::_take_image_input(const QString& path, const QString& extension
     _update_image_estimated_size();
 }
 
+// A video dropped in image mode, or a picture in video mode: the window takes it in the mode
+// it belongs to, and says so under its name.
+void MainWindow::_take_in_other_mode(const QString& path, const QString& mode) {
+    _set_mode(mode);
+    _on_file_dropped(path);
+    if (input_file) {
+        label_selected_file->setText(
+            label_selected_file->text() + QStringLiteral("<br><small>") +
+            tr(QStringLiteral("switched_to_") + mode + QStringLiteral("_mode")).toHtmlEscaped() +
+            QStringLiteral("</small>"));
+    }
+}
+
 void MainWindow::_take_video_input(const QString& path, const QString& extension) {
+    if (_is_supported_image_file(extension)) {
+        _take_in_other_mode(path, QStringLiteral("image"));
+        return;
+    }
     if (!_is_supported_video_file(extension)) {
         warn(*this, "unsupported_video_input");
         _forget_input();
@@ -197,8 +234,11 @@ void MainWindow::_tell_streams_left_out() {
             .replace(QStringLiteral("{streams}"), kinds.join(QStringLiteral(", "))));
 }
 
-// Back to the no-input state of the current mode; the file label keeps the rejected name.
+// Back to the no-input state of the current mode; the file label asks for a file again, as the
+// refused one is not taken (the box has named why).
 void MainWindow::_forget_input() {
+    label_selected_file->setText(tr(_is_image_mode() ? QStringLiteral("select_image_input_file")
+                                                     : QStringLiteral("select_input_file")));
     input_file.reset();
     video_info.reset();
     image_info.reset();
@@ -278,6 +318,13 @@ QString MainWindow::_image_file_filter() const {
 void MainWindow::_configure_image_output_formats(const std::optional<QString>& source_format) {
     const bool has_source = source_format && !source_format->isEmpty();
     const QStringList allowed = has_source ? _image_outputs_for(*source_format) : QStringList();
+    _fill_image_formats(allowed);
+    if (allowed.isEmpty() && has_source) {
+        warn(*this, "image_conversion_not_available");
+    }
+}
+
+void MainWindow::_fill_image_formats(const QStringList& allowed) {
     QStringList labels;
     {
         // Refilled silently: nothing is stored until the user picks a format.
@@ -297,16 +344,10 @@ void MainWindow::_configure_image_output_formats(const std::optional<QString>& s
         }
         combo_image_format->setEnabled(!allowed.isEmpty());
     }
-    if (!allowed.isEmpty()) {
-        label_image_hint->setText(
-            tr(QStringLiteral("image_output_available"))
-                .replace(QStringLiteral("{formats}"), labels.join(QStringLiteral(", "))));
-        return;
-    }
-    label_image_hint->setText(tr(QStringLiteral("image_output_hint")));
-    if (has_source) {
-        warn(*this, "image_conversion_not_available");
-    }
+    label_image_hint->setText(allowed.isEmpty() ? tr(QStringLiteral("image_output_hint"))
+                                                : tr(QStringLiteral("image_output_available"))
+                                                      .replace(QStringLiteral("{formats}"),
+                                                               labels.join(QStringLiteral(", "))));
 }
 
 QString MainWindow::_image_format_label(const QString& fmt) const {
@@ -344,9 +385,13 @@ bool MainWindow::_is_supported_video_file(const QString& extension) {
 }
 
 void MainWindow::_update_convert_button_state() {
-    const bool ready = _is_image_mode()
-                           ? input_file && image_info && combo_image_format->count() > 0
-                           : input_file && video_info;
+    const bool image_ready = combo_image_format->count() > 0;
+    bool ready =
+        _is_image_mode() ? input_file && image_info && image_ready : input_file && video_info;
+    if (_has_batch()) {
+        ready = queue->waiting_count() > 0 && !_is_batch_running() &&
+                (!_is_image_mode() || image_ready);
+    }
     // An image being written, or a run waiting for the hardware detection, keeps Start disabled
     // whatever is taken in meanwhile.
     btn_convert->setEnabled(ready && !_image_job.is_running() && !_start_after_detection);
@@ -387,7 +432,9 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     const bool image = mode == QStringLiteral("image");
     const QString normalized = image ? QStringLiteral("image") : QStringLiteral("video");
     _cancel_probe();
-    _start_after_detection = false;
+    if (std::exchange(_start_after_detection, false)) {
+        progress_group->hide(); // the run that waited for the detection is given up
+    }
     const int index = combo_mode->findData(normalized);
     if (index >= 0 && index != combo_mode->currentIndex()) {
         const QSignalBlocker blocker(combo_mode); // no second round through _on_mode_changed
@@ -399,6 +446,10 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     video_info.reset();
     image_info.reset();
     _reset_info_section();
+    if (queue && queue->clear()) {
+        _batch->forget_probes();
+        queue_widget->hide();
+    }
     label_selected_file->setText(tr(image ? QStringLiteral("select_image_input_file")
                                           : QStringLiteral("select_input_file")));
     if (image) {

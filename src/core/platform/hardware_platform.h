@@ -39,10 +39,16 @@ ProcessorCounts count_processors();
 // The number of logical processors, 0 when the system cannot tell.
 int logical_processor_count();
 
-// The number of logical processors this process may run on (Linux: its affinity mask; Windows:
-// the process affinity), 0 when the system cannot tell. Below logical_processor_count() when the
-// program was started under taskset, start /affinity or a container's CPU set.
+// The number of logical processors this process may run on (Linux: its affinity mask, and a
+// container's CPU quota; Windows: the process affinity), 0 when the system cannot tell. Below
+// logical_processor_count() when the program was started under taskset, start /affinity or in a
+// container limited to fewer processors.
 int usable_processor_count();
+
+// Linux: the processors a cgroup CPU quota allows, from the text of cgroup v2's cpu.max
+// ("150000 100000" gives 2: the quota over the period, rounded up); empty for "max" (no quota)
+// or a text that is not a quota.
+std::optional<int> processors_for_cpu_max(const QString& cpu_max);
 
 // The processor's description ("Intel(R) Core(TM) i7-9700 CPU @ 3.00GHz"); empty when the
 // query fails. The description itself may be empty text.

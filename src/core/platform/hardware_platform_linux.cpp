@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -134,7 +136,21 @@ int logical_processor_count() {
     return online > 0 ? static_cast<int>(online) : 0;
 }
 
-int usable_processor_count() {
+std::optional<int> processors_for_cpu_max(const QString& cpu_max) {
+    const QStringList fields = cpu_max.simplified().split(u' ');
+    bool quota_ok = false;
+    bool period_ok = false;
+    const double quota = fields.value(0).toDouble(&quota_ok);
+    const double period = fields.size() > 1 ? fields.at(1).toDouble(&period_ok) : 100000;
+    if (!quota_ok || (fields.size() > 1 && !period_ok) || quota <= 0 || period <= 0)
+        return std::nullopt;
+    return std::max(1, static_cast<int>(std::ceil(quota / period)));
+}
+
+namespace {
+
+// The processors the affinity mask of the calling thread allows; 0 when it cannot be read.
+int affinity_processor_count() {
     // Sized for the largest machines: a fixed cpu_set_t holds 1024 processors only.
     constexpr int most = 8192;
     cpu_set_t* set = CPU_ALLOC(most);
@@ -145,6 +161,49 @@ int usable_processor_count() {
     const int usable = sched_getaffinity(0, size, set) == 0 ? CPU_COUNT_S(size, set) : 0;
     CPU_FREE(set);
     return usable;
+}
+
+// The CPU quota of this process's cgroup, v2 (cpu.max) or v1 (cfs_quota_us over cfs_period_us).
+// A container sees its own cgroup at the mount's root, so the root is read when the path the
+// process names is not there.
+std::optional<int> cgroup_quota_processors() {
+    QFile membership(QStringLiteral("/proc/self/cgroup"));
+    if (!membership.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QString root = QStringLiteral("/sys/fs/cgroup");
+    for (const QString& line : QString::fromUtf8(membership.readAll()).split(u'\n')) {
+        // "0::/user.slice" (v2) or "4:cpu,cpuacct:/docker/…" (v1)
+        const QStringList parts = line.split(u':');
+        if (parts.size() < 3)
+            continue;
+        const QString path = parts.mid(2).join(u':');
+        if (parts.at(0) == QLatin1String("0") && parts.at(1).isEmpty()) {
+            for (const QString& dir : {root + path, root}) {
+                const QString cpu_max = read_sysfs_text(dir + QStringLiteral("/cpu.max"));
+                if (!cpu_max.isEmpty())
+                    return processors_for_cpu_max(cpu_max);
+            }
+        } else if (parts.at(1).split(u',').contains(QStringLiteral("cpu"))) {
+            for (const QString& dir : {root + QStringLiteral("/") + parts.at(1) + path,
+                                       root + QStringLiteral("/") + parts.at(1)}) {
+                const QString quota = read_sysfs_text(dir + QStringLiteral("/cpu.cfs_quota_us"));
+                const QString period = read_sysfs_text(dir + QStringLiteral("/cpu.cfs_period_us"));
+                if (!quota.isEmpty() && !period.isEmpty())
+                    return processors_for_cpu_max(quota + u' ' + period); // -1: no quota
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int usable_processor_count() {
+    const int affinity = affinity_processor_count();
+    const std::optional<int> quota = cgroup_quota_processors();
+    if (quota && affinity > 0)
+        return std::min(affinity, *quota);
+    return quota.value_or(affinity);
 }
 
 std::optional<QString> processor_description() {

@@ -8,6 +8,16 @@
 
 #include <windows.h>
 
+// Qt matches regular expressions with PCRE2's JIT, whose stack it keeps in a thread_local. With
+// mingw that thread_local goes wrong in every thread but the first: winpthreads frees the thread's
+// emulated TLS block before libstdc++ runs its thread_local destructors, so the stack's destructor
+// reads freed memory when the thread ends. A std::thread then crashes; a QThread's crash is
+// swallowed by the loader, but leaves winpthreads' key lock held, and the process later hangs
+// for good in ExitProcess, when libstdc++'s DLL deletes its key. Without the JIT the thread_local
+// is never touched. Set before main, so before the first match reads it.
+[[maybe_unused]] static const bool regular_expression_jit_off =
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+
 namespace platform {
 namespace {
 
