@@ -338,8 +338,9 @@ private:
     // A path under the resource root.
     QString _resource(const QString& relative_path) const;
 
-    // A QLabel with the catalogue text of `key` followed by a colon.
-    QLabel* _row_label(const QString& key) const;
+    // A QLabel with the catalogue text of `key` followed by a colon, the label of `control`
+    // for the keyboard and for assistive technology.
+    QLabel* _row_label(const QString& key, QWidget* control) const;
     // One page of the info card: a row per (catalogue key, value label).
     QWidget* _info_page(const std::vector<std::pair<QString, QLabel*>>& rows);
     // The wheel guard on a combo box or spin box of the window.
