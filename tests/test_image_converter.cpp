@@ -565,7 +565,11 @@ private slots:
         row("transparent png to ico", "logo.png", "png", Fill::Transparent, "ico", true);
         row("indexed transparent png to ico", "logo.png", "png", Fill::IndexedTransparent, "ico",
             true);
-        row("transparent png to jpg: dropped", "logo.png", "png", Fill::Transparent, "jpg", false);
+        row("transparent png to jpg: on white", "logo.png", "png", Fill::Transparent, "jpg", false);
+        row("indexed transparent png to jpg: on white", "logo.png", "png", Fill::IndexedTransparent,
+            "jpg", false);
+        row("transparent webp to jpg: on white", "logo.webp", "webp", Fill::Transparent, "jpg",
+            false);
         row("transparent png to png", "logo.png", "png", Fill::Transparent, "png", true);
         row("transparent png to webp", "logo.png", "png", Fill::Transparent, "webp", true);
         row("indexed transparent png to webp", "logo.png", "png", Fill::IndexedTransparent, "webp",
@@ -599,6 +603,12 @@ private slots:
         } else {
             const QImage written = read_content(path("out"));
             QVERIFY(!written.hasAlphaChannel());
+            if (Fill(fill) != Fill::Opaque) {
+                // The transparent third comes out white, as viewers show it, not black.
+                const QRgb ground = written.pixel(4, 16);
+                QVERIFY2(qRed(ground) > 240 && qGreen(ground) > 240 && qBlue(ground) > 240,
+                         qPrintable(QString::number(ground, 16)));
+            }
         }
     }
 

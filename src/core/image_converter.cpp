@@ -390,10 +390,28 @@ void write_ico(const QString& path, QImage image) {
     });
 }
 
+// Transparent areas onto white, for a format without transparency: a logo on a transparent
+// ground stays on a light one, as viewers show it, rather than turning black. In place, on
+// premultiplied pixels, where white under a pixel of opacity a adds 255 - a to each channel.
+void flatten_on_white(QImage& image) {
+    convert_in_place(image, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int under = 255 - qAlpha(pixels[x]);
+            pixels[x] =
+                qRgb(qRed(pixels[x]) + under, qGreen(pixels[x]) + under, qBlue(pixels[x]) + under);
+        }
+    }
+}
+
 void write_target(const QString& path, QImage image, Encoding encoding) {
     if (encoding == Encoding::Ico)
         return write_ico(path, std::move(image));
-    convert_in_place(image, pixel_format(encoding, image));
+    const QImage::Format format = pixel_format(encoding, image);
+    if (image.hasAlphaChannel() && format != QImage::Format_ARGB32)
+        flatten_on_white(image);
+    convert_in_place(image, format);
     const EncoderSettings settings = encoder_settings(encoding);
     write_atomically(path,
                      [&](QIODevice& device) { return write_with_qt(device, image, settings); });
