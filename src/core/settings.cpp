@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 using Json = SettingsManager::Json;
 
@@ -106,12 +107,24 @@ Json SettingsManager::_parse_settings(const QByteArray& bytes) {
 }
 
 void SettingsManager::_merge_dicts(Json& base, const Json& override) {
+    // An ordered object finds a key by looking through its members. The override's keys are
+    // distinct (the reader keeps one member per key), so only base's own keys need an index; the
+    // merge of many keys stays linear rather than quadratic.
+    auto& members = base.get_ref<Json::object_t&>();
+    std::unordered_map<std::string, std::size_t> positions;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        positions.emplace((members.begin() + std::ptrdiff_t(i))->first, i);
     for (const auto& [key, value] : override.items()) {
-        auto existing = base.find(key);
-        if (existing != base.end() && existing->is_object() && value.is_object())
-            _merge_dicts(*existing, value);
+        const auto known = positions.find(key);
+        if (known == positions.end()) {
+            members.emplace_back(key, value);
+            continue;
+        }
+        Json& existing = (members.begin() + std::ptrdiff_t(known->second))->second;
+        if (existing.is_object() && value.is_object())
+            _merge_dicts(existing, value);
         else
-            base[key] = value;
+            existing = value;
     }
 }
 
