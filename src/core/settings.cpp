@@ -5,6 +5,7 @@
 #include "core/platform/paths_platform.h"
 #include "core/safe_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,11 +67,15 @@ Json SettingsManager::_load_settings() {
     const PathKind kind = path_kind(settings_file);
     if (kind == PathKind::Missing)
         return DEFAULT_SETTINGS;
+    QByteArray bytes;
     try {
         if (kind != PathKind::RegularFile)
             throw std::runtime_error(refusal_reason(kind).toStdString());
-        return _parse_settings(_read_settings_bytes());
+        bytes = _read_settings_bytes();
+        return _parse_settings(bytes);
     } catch (const std::exception& error) {
+        if (!bytes.isNull())
+            _unloaded_digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         print_diagnostic(LOAD_ERROR + QString::fromUtf8(error.what()));
         _unloaded_file = kind == PathKind::RegularFile;
         return DEFAULT_SETTINGS;
@@ -192,6 +197,9 @@ void SettingsManager::save() {
 QString SettingsManager::_keep_unloaded_file() const {
     if (!is_regular_file(settings_file))
         return QString(); // gone, or something the writer refuses anyway
+    const QByteArray now = _current_digest();
+    if (!_unloaded_digest.isEmpty() && !now.isEmpty() && now != _unloaded_digest)
+        return QString(); // another instance has kept it aside and saved in its place
     // Beside the file itself, so that a link to it keeps leading to the saved settings.
     const QString damaged = link_destination(settings_file);
     const QString kept = damaged + QStringLiteral(".bak");
@@ -206,6 +214,14 @@ QString SettingsManager::_keep_unloaded_file() const {
         return QDir::toNativeSeparators(kept) + QStringLiteral(": ") +
                QString::fromLocal8Bit(error.message());
     return QString();
+}
+
+QByteArray SettingsManager::_current_digest() const {
+    try {
+        return QCryptographicHash::hash(_read_settings_bytes(), QCryptographicHash::Sha256);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void SettingsManager::reset_to_defaults() {
