@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -116,6 +117,22 @@ void MainWindow::_init_ui() {
     layout->addWidget(centre, 40);
     layout->addWidget(right, 25);
     setCentralWidget(central);
+    _create_shortcuts();
+}
+
+void MainWindow::_create_shortcuts() {
+    // A shortcut does what its button does, only while that button could be pressed.
+    const auto press = [](QPushButton* button) {
+        return [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        };
+    };
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
+            press(btn_select_file));
+    for (const QKeySequence& start :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(start, this), &QShortcut::activated, this, press(btn_convert));
 }
 
 CompactCard* MainWindow::_create_file_section() {
