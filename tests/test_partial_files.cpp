@@ -1,4 +1,5 @@
 #include "core/partial_files.h"
+#include "core/platform/paths_platform.h"
 
 #include "file_faults.h"
 #include "test_media.h"
@@ -48,6 +49,27 @@ private slots:
         const QString partial = partial_output_path(output, 4242);
         QVERIFY2(QRegularExpression(pattern).match(partial).hasMatch(), qPrintable(partial));
         QCOMPARE(partial_file_owner(QFileInfo(partial).fileName()), std::optional<qint64>(4242));
+    }
+
+    // Names near the file systems' limit of 255: the partial's stem is shortened, a whole
+    // character at a time, so that the partial can be made wherever its target can.
+    void partial_output_fits_the_file_system_data() {
+        QTest::addColumn<QString>("stem");
+        QTest::newRow("ASCII, 250 characters") << QString(250, u'a');
+        QTest::newRow("accented, 120 characters") << QString(120, QChar(0xE9));
+        QTest::newRow("emoji, 60 of them") << QString::fromUtf8("\U0001F600").repeated(60);
+    }
+    void partial_output_fits_the_file_system() {
+        QFETCH(QString, stem);
+        QTemporaryDir dir;
+        const QString partial = partial_output_path(dir.filePath(stem + ".mp4"), 4242);
+        const QString name = QFileInfo(partial).fileName();
+        QVERIFY2(platform_file_name_length(name) <= PLATFORM_LONGEST_FILE_NAME, qPrintable(name));
+        QVERIFY(name.startsWith(stem.left(40)));
+        QVERIFY(!name.toUtf8().contains("\xEF\xBF\xBD")); // no character cut in half
+        QCOMPARE(partial_file_owner(name), std::optional<qint64>(4242));
+        QFile file(partial);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
     }
 
     void partial_output_names_this_process() {

@@ -96,6 +96,19 @@ private slots:
         QVERIFY(QFile::exists(QDir(w->label_output_folder->text()).filePath("clip_converted.mp4")));
     }
 
+    void a_mode_switch_gives_up_a_start_waiting_for_the_detection() {
+        const auto window = checking_window(Adapter::Nvidia);
+        WindowHarness& w = *window;
+        take_file(w, clip_);
+        w->btn_convert->click();
+        w->_set_mode(QStringLiteral("image"));
+        w->_set_mode(QStringLiteral("video"));
+        QVERIFY(w->progress_group->isHidden());
+        w->_finish_hardware_detection();
+        QVERIFY(w->current_worker.isNull()); // nothing starts behind the user's back
+        QVERIFY(w.dialogs->shown.isEmpty());
+    }
+
     void unticking_the_gpu_while_start_waits_starts_at_once() {
         const auto window = checking_window(Adapter::Nvidia);
         WindowHarness& w = *window;

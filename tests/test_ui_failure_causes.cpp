@@ -56,7 +56,9 @@ private slots:
             spec.seconds = 2;
             spec.size = QStringLiteral("320x240");
         } else if (cause == QLatin1String("name_too_long")) {
-            stem = QString(240, u'n'); // the source's name fits, the output's does not
+            // The source's name fits, the output's does not (a partial beside a name that fits
+            // is shortened to fit too).
+            stem = QString(250, u'n');
         } else if (cause == QLatin1String("picture_too_large")) {
             spec.size = QStringLiteral("8200x16"); // MPEG-4 Part 2 stops at 8191 pixels
             spec.seconds = 0.2;
@@ -91,7 +93,8 @@ private slots:
             window.text(qPrintable(QStringLiteral("cause_") + cause))
                 .replace(QStringLiteral("{codec}"), window.text("unknown_codec"));
         QCOMPARE(box.text, sentence);
-        QVERIFY(!box.details.isEmpty());
+        // A name too long is known before ffmpeg starts, so no program's lines come with it.
+        QCOMPARE(box.details.isEmpty(), cause == QLatin1String("name_too_long"));
         QVERIFY(box.details.count(u'\n') < Outcome::LAST_LINES_KEPT);
         QCOMPARE(window->label_progress_status->text(), window.text("conversion_failed"));
         QCOMPARE(window->progress_bar->value(), 0);

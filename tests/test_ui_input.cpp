@@ -131,8 +131,12 @@ private slots:
         row("image: an empty path", "image", "", "unsupported_image_input");
         row("image: not a picture", "image", "broken.png", "image_metadata_error",
             "Image analysis failed for ");
+        // A folder is taken as the files in it, and this one holds none.
+        row("video: a folder named like a video", "video", "folder.mp4", "folder_without_videos");
+        row("image: a folder named like a picture", "image", "folder.png",
+            "folder_without_pictures");
         for (const auto& [name, kind] : kSpecialFiles) {
-            if (!system_has(kind))
+            if (!system_has(kind) || QByteArray(kind) == "directory")
                 continue;
             const QByteArray video = QByteArray("video: special file ") + name;
             row(video.constData(), "video", qPrintable(QString::fromLatin1(name) + ".mp4"),

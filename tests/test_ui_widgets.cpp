@@ -140,29 +140,36 @@ private slots:
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QStringList>("emitted");
+        QTest::addColumn<QStringList>("emitted"); // file_dropped's paths, one per signal
+        QTest::addColumn<QStringList>("several"); // files_dropped's paths; empty: not emitted
 
         const QUrl first = QUrl::fromLocalFile(QStringLiteral("/videos/first clip.mp4"));
         const QUrl second = QUrl::fromLocalFile(QStringLiteral("/videos/second.mkv"));
-        QTest::newRow("one local file")
-            << QList<QUrl>{first} << QString() << true << QStringList{"/videos/first clip.mp4"};
-        QTest::newRow("several files: the first only")
-            << QList<QUrl>{first, second, QUrl(QStringLiteral("https://example.org/c.mp4"))}
-            << QString() << true << QStringList{"/videos/first clip.mp4"};
-        QTest::newRow("non-local first URL: empty path")
-            << QList<QUrl>{QUrl(QStringLiteral("https://example.org/c.mp4")), first} << QString()
-            << true << QStringList{QString()};
+        const QUrl remote(QStringLiteral("https://example.org/c.mp4"));
+        QTest::newRow("one local file") << QList<QUrl>{first} << QString() << true
+                                        << QStringList{"/videos/first clip.mp4"} << QStringList{};
+        QTest::newRow("several files: every local one")
+            << QList<QUrl>{first, second, remote} << QString() << true << QStringList{}
+            << QStringList{"/videos/first clip.mp4", "/videos/second.mkv"};
+        QTest::newRow("several, a non-local one first: left out")
+            << QList<QUrl>{remote, first} << QString() << true << QStringList{}
+            << QStringList{"/videos/first clip.mp4"};
+        QTest::newRow("one non-local URL: empty path")
+            << QList<QUrl>{remote} << QString() << true << QStringList{QString()} << QStringList{};
         QTest::newRow("text without URLs is refused")
-            << QList<QUrl>{} << QStringLiteral("/videos/first clip.mp4") << false << QStringList{};
+            << QList<QUrl>{} << QStringLiteral("/videos/first clip.mp4") << false << QStringList{}
+            << QStringList{};
     }
     void drags_and_drops() {
         QFETCH(QList<QUrl>, urls);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QFETCH(QStringList, emitted);
+        QFETCH(QStringList, several);
 
         DropZone zone(QStringLiteral("Drop"));
         QSignalSpy dropped(&zone, &DropZone::file_dropped);
+        QSignalSpy dropped_several(&zone, &DropZone::files_dropped);
         const auto mime = mime_with(urls, text);
         const QPointF centre(10, 10);
 
@@ -187,6 +194,9 @@ private slots:
             paths << arguments.at(0).toString();
         }
         QCOMPARE(paths, emitted);
+        QCOMPARE(dropped_several.count(), several.isEmpty() ? 0 : 1);
+        if (!several.isEmpty())
+            QCOMPARE(dropped_several.first().at(0).toStringList(), several);
     }
 
     void leaving_turns_the_glow_off() {

@@ -536,6 +536,22 @@ private slots:
         QCOMPARE(*reports.completion, std::make_pair(false, message));
     }
 
+    // ffmpeg exits with 0 after "Output file is empty" when no frame could be decoded: a failure,
+    // with that cause, and nothing left behind.
+    void an_empty_output_is_no_success() {
+        const QString program = write_fake_program(
+            dir.path(), "fake-ffmpeg",
+            "err Output file is empty, nothing was encoded (check -ss / -t / -frames parameters "
+            "if used)\\n\noutput");
+        const QString output = dir.filePath("empty-out.mp4");
+        ConversionWorker worker("in", output, {}, program);
+        const Reports reports = run_to_end(worker);
+        QVERIFY(reports.outcome && reports.outcome->failed());
+        QCOMPARE(reports.outcome->cause, FailureCause::EmptyOutput);
+        QVERIFY(!QFileInfo::exists(output));
+        QCOMPARE(QDir(dir.path()).entryList({"empty-out*"}), QStringList{});
+    }
+
     void reuses_the_windows_probe_of_an_unchanged_file_data() {
         QTest::addColumn<QString>("change"); // what happens between the window's probe and Start
         QTest::addColumn<bool>("probed_again");
@@ -552,8 +568,12 @@ private slots:
         // ffprobe is looked for beside ffmpeg; it notes each start and fails, which the run
         // survives. ffmpeg writes an empty output.
         const QString ffmpeg = write_fake_program(tools.path(), "ffmpeg", "output");
+        // The check of the finished output asks for its streams, and is answered apart.
         write_fake_program(tools.path(), "ffprobe",
-                           QStringLiteral("log %1/probes.log\nexit 1").arg(tools.path()));
+                           QStringLiteral("when format=duration:stream=index\n"
+                                          "out {\"streams\": [{\"index\": 0}]}\n"
+                                          "otherwise\nlog %1/probes.log\nexit 1")
+                               .arg(tools.path()));
         const QString input = tools.filePath("in.mp4");
         QFile file(input);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -192,6 +192,17 @@ private slots:
             QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=120:duration=0.5", "-vf",
                         "select='lt(mod(n\\,10)\\,3)'", "-fps_mode", "vfr"} +
                 TINY_X264);
+        // An MP4 with its index at the front, cut in half: ffmpeg converts what is there and
+        // exits with 0.
+        sources["cut"] =
+            make_media(dir.path(), "cut.mp4",
+                       QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3",
+                                   "-f", "lavfi", "-i", "sine=duration=3"} +
+                           TINY_X264 + QStringList{"-c:a", "aac", "-movflags", "+faststart"});
+        {
+            QFile cut(sources["cut"]);
+            QVERIFY(cut.open(QIODevice::ReadWrite) && cut.resize(cut.size() / 2));
+        }
         ClipSpec longer;
         longer.seconds = 10;
         longer.size = QStringLiteral("640x360");
@@ -413,6 +424,56 @@ private slots:
         QCOMPARE(*reports.completion, std::make_pair(true, output));
         QVERIFY(describe(output).startsWith("h264 yuv420p 320x240"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"clip_converted.mp4"});
+    }
+
+    void a_source_cut_short_is_converted_and_said_to_be_damaged() {
+        const QString folder = run_folder("cut");
+        const QString output = QDir(folder).filePath("cut_converted.mp4");
+        ConversionParams params = params_for("libx264", "aac", "auto");
+        params.duration = 3.0; // what the probe reads in the intact index
+        ConversionWorker worker(source_path("cut"), output, params);
+        const Reports reports = run_to_end(worker);
+        QVERIFY(reports.outcome && reports.outcome->succeeded());
+        QVERIFY(reports.outcome->converted_seconds);
+        QVERIFY2(*reports.outcome->converted_seconds > 0.5 &&
+                     *reports.outcome->converted_seconds < 2.5,
+                 qPrintable(QString::number(*reports.outcome->converted_seconds)));
+        QCOMPARE(reports.outcome->source_seconds, 3.0);
+        QVERIFY(QFileInfo(output).isFile()); // what could be read is kept
+    }
+
+    void a_complete_output_is_a_plain_success() {
+        const QString output = QDir(run_folder("complete")).filePath("old_converted.mp4");
+        ConversionParams params = params_for("libx264", "aac", "auto");
+        params.duration = 0.4;
+        ConversionWorker worker(source_path("4:3"), output, params);
+        const Reports reports = run_to_end(worker);
+        QVERIFY(reports.outcome && reports.outcome->succeeded());
+        QVERIFY(!reports.outcome->converted_seconds);
+    }
+
+    // The partial file adds some 20 characters to the name: a target name near the limit still
+    // converts, one beyond it fails with that cause before ffmpeg starts.
+    void names_at_the_file_systems_limit_data() {
+        QTest::addColumn<int>("stem_length");
+        QTest::addColumn<bool>("converts");
+        QTest::newRow("245 bytes in all") << 241 << true;
+        QTest::newRow("255 bytes in all") << 251 << true;
+        QTest::newRow("256 bytes in all") << 252 << false;
+    }
+    void names_at_the_file_systems_limit() {
+        QFETCH(int, stem_length);
+        QFETCH(bool, converts);
+        const QString folder = run_folder(QTest::currentDataTag());
+        const QString output = QDir(folder).filePath(QString(stem_length, u'n') + ".mp4");
+        ConversionWorker worker(source_path("4:3"), output, params_for("libx264", "aac", "auto"));
+        const Reports reports = run_to_end(worker);
+        QVERIFY(reports.outcome);
+        QCOMPARE(reports.outcome->succeeded(), converts);
+        if (!converts)
+            QCOMPARE(reports.outcome->cause, FailureCause::NameTooLong);
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 converts ? QStringList{QFileInfo(output).fileName()} : QStringList{});
     }
 
     void a_folder_in_the_target_place_is_left_alone() {

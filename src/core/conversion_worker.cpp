@@ -3,6 +3,7 @@
 #include "core/conversion_command.h"
 #include "core/file_names.h"
 #include "core/media_formats.h"
+#include "core/output_check.h"
 #include "core/partial_files.h"
 #include "core/process_runner.h"
 
@@ -221,6 +222,12 @@ void ConversionWorker::run() {
         if (!should_stop)
             _source = _probe_source();
         _run_child(outcome);
+        if (outcome.succeeded())
+            check_written_output(outcome, {_recent_output.begin(), _recent_output.end()},
+                                 ffprobe_beside(ffmpeg_path), _partial_file, _source_duration(),
+                                 &should_stop);
+        if (should_stop && !outcome.failed())
+            outcome.code = OutcomeCode::Stopped;
         _settle_output(outcome);
     }
     if (outcome.failed())
@@ -229,6 +236,11 @@ void ConversionWorker::run() {
 }
 
 bool ConversionWorker::_prepare_output(Outcome& outcome) {
+    if (platform_file_name_length(QFileInfo(output_file).fileName()) > PLATFORM_LONGEST_FILE_NAME) {
+        outcome.code = OutcomeCode::Failed;
+        outcome.cause = FailureCause::NameTooLong;
+        return false;
+    }
     if (!is_replaceable(output_file)) {
         outcome.code = OutcomeCode::Failed;
         outcome.cause = FailureCause::OutputNotReplaceable;
@@ -236,6 +248,11 @@ bool ConversionWorker::_prepare_output(Outcome& outcome) {
     }
     _partial_file = partial_output_path(output_file);
     return true;
+}
+
+double ConversionWorker::_source_duration() const {
+    const double given = conversion_params.duration.value_or(0.0);
+    return given > 0 ? given : (_source ? _source->duration : 0.0);
 }
 
 std::optional<MediaInfo> ConversionWorker::_probe_source() const {

@@ -85,6 +85,8 @@ protected:
 private:
     bool _prepare_output(Outcome& outcome);
     std::optional<MediaInfo> _probe_source() const;
+    // The source's length in seconds: the caller's figure, else the probe's; 0 when unknown.
+    double _source_duration() const;
     void _settle_output(Outcome& outcome) const;
     void _run_child(Outcome& outcome);
     bool _start_child(class QProcess& process);

@@ -39,6 +39,7 @@ const CauseRow CAUSES[] = {
      R"(Decoder \(codec (\w+)\) not found|no decoder found for:? *(\w+)?)"},
     {FailureCause::DamagedSource, "damaged_source",
      R"(Invalid data found when processing input|moov atom not found|error reading header|Invalid NAL unit|corrupt)"},
+    {FailureCause::EmptyOutput, "empty_output", R"(Output file is empty)"},
 };
 
 struct CompiledRow {

@@ -32,6 +32,7 @@ enum class FailureCause {
     EncoderMissing,        // "Unknown encoder 'libfoo'"
     UndecodableSource,     // "Decoder (codec none) not found"
     DamagedSource,         // "Invalid data found when processing input", "moov atom not found"
+    EmptyOutput,           // "Output file is empty": ffmpeg wrote a file without any stream
 };
 
 struct Outcome {
@@ -45,6 +46,10 @@ struct Outcome {
     QString codec;          // the codec a cause names; empty when the program gave none
     QString detail;         // the system's own words for a failure no program printed
     QStringList last_lines; // the program's last lines of output, at most LAST_LINES_KEPT
+    // A success whose output is more than 5 % shorter than the source, which then seems damaged:
+    // the seconds converted and the source's. Absent for a complete output.
+    std::optional<double> converted_seconds;
+    double source_seconds = 0;
 
     bool succeeded() const { return code == OutcomeCode::Succeeded; }
     bool stopped() const { return code == OutcomeCode::Stopped; }

@@ -1,6 +1,7 @@
 #include "core/partial_files.h"
 
 #include "core/file_names.h"
+#include "core/platform/paths_platform.h"
 #include "core/platform/process_platform.h"
 
 #include <QDir>
@@ -15,12 +16,28 @@ const QString PARTIAL_MARK = QStringLiteral(".partial-");
 
 } // namespace
 
+namespace {
+
+// `stem` shortened, a whole character at a time, until `stem` + `rest` fits as a file name.
+QString fitting_stem(QString stem, const QString& rest) {
+    while (!stem.isEmpty() && platform_file_name_length(stem + rest) > PLATFORM_LONGEST_FILE_NAME) {
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    }
+    return stem;
+}
+
+} // namespace
+
 QString partial_output_path(const QString& output_file, qint64 owner_pid) {
     const QString extension = file_name_extension(output_file);
-    const QString base =
-        extension.isEmpty() ? output_file : output_file.chopped(extension.size() + 1);
     const QString dotted = extension.isEmpty() ? QString() : u'.' + extension;
-    const QString owned = base + PARTIAL_MARK + QString::number(owner_pid) + u'-';
+    const QFileInfo target(output_file);
+    const QString stem = target.fileName().chopped(dotted.size());
+    const QString marked = PARTIAL_MARK + QString::number(owner_pid) + u'-';
+    // A name near the limit still gets its partial: the mark and tag take 15 to 25 characters.
+    const QString shortened = fitting_stem(stem, marked + QStringLiteral("000000") + dotted);
+    const QString folder = output_file.chopped(target.fileName().size());
+    const QString owned = folder + shortened + marked;
     for (;;) {
         const QString tag = QString::number(QRandomGenerator::global()->bounded(0x1000000), 16)
                                 .rightJustified(6, u'0');

@@ -168,7 +168,16 @@ void DropZone::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     _set_drag_active(false);
-    // Only the first item counts; checking what it is belongs to the window. A URL list that
-    // holds no valid URL reads like a non-local URL: an empty path.
-    emit file_dropped(mime->urls().value(0).toLocalFile());
+    // Checking what the items are belongs to the window. A URL list that holds no valid URL
+    // reads like a non-local URL: an empty path.
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() <= 1) {
+        emit file_dropped(urls.value(0).toLocalFile());
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    emit files_dropped(paths);
 }

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,7 +14,7 @@ class QGraphicsDropShadowEffect;
 class QLabel;
 
 // The frame onto which the user drops an input file. It shows an icon, a title and a subtitle,
-// glows while a drag with URLs hovers over it and reports the first dropped item's local path.
+// glows while a drag with URLs hovers over it and reports the dropped items' local paths.
 // The style sheet finds it by its object names and by the dynamic property "dragActive".
 class DropZone : public QFrame {
     Q_OBJECT
@@ -36,8 +37,11 @@ public:
     QLabel* subtitle_label = nullptr;
 
 signals:
-    // The local path of the first dropped URL; empty when that URL is not a local file.
+    // The local path of a drop of one URL; empty when that URL is not a local file.
     void file_dropped(const QString& path);
+    // The local paths of a drop of several URLs, in the drop's order; the URLs that are not
+    // local files are left out.
+    void files_dropped(const QStringList& paths);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "ui/batch_run.h"
+
 #include "core/app_paths.h"
 #include "core/diagnostics.h"
 #include "ui/compact_card.h"

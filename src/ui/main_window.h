@@ -27,7 +27,12 @@
 #include <vector>
 
 class CompactCard;
+class BatchRun;
+class ConversionQueue;
 class DropZone;
+class QueueWidget;
+class QVBoxLayout;
+struct QueueItem;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -117,6 +122,9 @@ public:
     bool _start_after_detection = false;
     // The probe of the file being taken in, if one runs.
     std::optional<BackgroundTasks::TaskId> _probe_task;
+    // The files of a batch, listed under the drop zone; empty while a single file is held.
+    ConversionQueue* queue = nullptr; // child of the window
+    std::unique_ptr<BatchRun> _batch;
 
     // ---- Widgets (created by _init_ui) ------------------------------------------------------
     // File card
@@ -124,6 +132,7 @@ public:
     DropZone* drop_zone = nullptr;
     QLabel* label_selected_file = nullptr;
     QPushButton* btn_select_file = nullptr;
+    QueueWidget* queue_widget = nullptr;
     // Info card
     CompactCard* info_group = nullptr;
     QStackedWidget* info_stack = nullptr;
@@ -203,6 +212,21 @@ public:
     // ---- Input and modes (main_window_input.cpp) --------------------------------------------
     void _select_input_file();
     void _on_file_dropped(const QString& file_path);
+    // Several files, or folders (their files, not those of their subfolders): a batch, unless
+    // it comes down to one file of the mode and no list is shown (main_window_batch.cpp).
+    void _take_files(const QStringList& paths);
+    // The list was edited or cleared: the window follows it.
+    void _on_queue_edited();
+    bool _has_batch() const;
+    bool _is_batch_running() const;
+    // The queue and its widget under the drop zone, in the file card's body.
+    void _create_queue(QVBoxLayout* body);
+    // The texts of the queue's columns (a null item: the header's).
+    QString _queue_text(const QueueItem* item, int column) const;
+    // The image formats offered for the pictures of the list.
+    void _configure_batch_image_formats();
+    // The image output list filled with `allowed`, the remembered one selected, and its hint.
+    void _fill_image_formats(const QStringList& allowed);
     void _display_video_info();
     void _display_image_info();
     std::optional<ImageInfo> _analyze_image_file(const QString& path);
@@ -265,6 +289,18 @@ public:
 
     // ---- Run control (main_window_run.cpp) --------------------------------------------------
     void _select_output_folder();
+    // The video options on the form, as a run takes them.
+    struct VideoChoices {
+        QString format;
+        QString video_codec;
+        QString audio_codec;
+        int video_bitrate = 0;
+        int audio_bitrate = 0;
+        QString resolution; // a custom size as "1280x720"
+        QString frame_rate; // "auto" or a number
+        bool use_gpu = false;
+    };
+    VideoChoices _video_choices() const;
     void _start_conversion();
     void _start_image_conversion(const QString& output_folder);
     // The end of an image conversion, back on the interface thread: its box and log line, the
@@ -304,8 +340,9 @@ private:
     // A path under the resource root.
     QString _resource(const QString& relative_path) const;
 
-    // A QLabel with the catalogue text of `key` followed by a colon.
-    QLabel* _row_label(const QString& key) const;
+    // A QLabel with the catalogue text of `key` followed by a colon, the label of `control`
+    // for the keyboard and for assistive technology.
+    QLabel* _row_label(const QString& key, QWidget* control) const;
     // One page of the info card: a row per (catalogue key, value label).
     QWidget* _info_page(const std::vector<std::pair<QString, QLabel*>>& rows);
     // The wheel guard on a combo box or spin box of the window.

@@ -7,7 +7,11 @@
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+
+#include "core/conversion_queue.h"
+#include "ui/batch_run.h"
 #include "ui/outcome_text.h"
+#include "ui/queue_widget.h"
 #include "ui/size_estimate_label.h"
 
 #include <QCheckBox>
@@ -18,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+
+#include <utility>
 
 namespace {
 
@@ -41,10 +47,12 @@ void warn(MainWindow& window, const char* text_key) {
 
 void MainWindow::_select_input_file() {
     const QString filter = _is_image_mode() ? _image_file_filter() : _video_file_filter();
-    const QString path =
-        dialogs->getOpenFileName(this, tr(QStringLiteral("select_file")), QString(), filter);
-    if (!path.isEmpty()) {
-        _on_file_dropped(path);
+    const QStringList paths =
+        dialogs->getOpenFileNames(this, tr(QStringLiteral("select_file")), QString(), filter);
+    if (paths.size() == 1) {
+        _on_file_dropped(paths.first());
+    } else if (!paths.isEmpty()) {
+        _take_files(paths);
     }
 }
 
@@ -55,6 +63,11 @@ void MainWindow::_on_file_dropped(const QString& file_path) {
     // An empty text stands for the current folder: it exists, and has no extension.
     if (!file_path.isEmpty() && !QFileInfo::exists(file_path)) {
         warn(*this, "file_not_found");
+        return;
+    }
+    // A folder, or one more file for the list shown, goes to the queue.
+    if ((!file_path.isEmpty() && QFileInfo(file_path).isDir()) || _has_batch()) {
+        _take_files({file_path});
         return;
     }
     // The new input replaces the one whose probe may still run.
@@ -305,6 +318,13 @@ QString MainWindow::_image_file_filter() const {
 void MainWindow::_configure_image_output_formats(const std::optional<QString>& source_format) {
     const bool has_source = source_format && !source_format->isEmpty();
     const QStringList allowed = has_source ? _image_outputs_for(*source_format) : QStringList();
+    _fill_image_formats(allowed);
+    if (allowed.isEmpty() && has_source) {
+        warn(*this, "image_conversion_not_available");
+    }
+}
+
+void MainWindow::_fill_image_formats(const QStringList& allowed) {
     QStringList labels;
     {
         // Refilled silently: nothing is stored until the user picks a format.
@@ -324,16 +344,10 @@ void MainWindow::_configure_image_output_formats(const std::optional<QString>& s
         }
         combo_image_format->setEnabled(!allowed.isEmpty());
     }
-    if (!allowed.isEmpty()) {
-        label_image_hint->setText(
-            tr(QStringLiteral("image_output_available"))
-                .replace(QStringLiteral("{formats}"), labels.join(QStringLiteral(", "))));
-        return;
-    }
-    label_image_hint->setText(tr(QStringLiteral("image_output_hint")));
-    if (has_source) {
-        warn(*this, "image_conversion_not_available");
-    }
+    label_image_hint->setText(allowed.isEmpty() ? tr(QStringLiteral("image_output_hint"))
+                                                : tr(QStringLiteral("image_output_available"))
+                                                      .replace(QStringLiteral("{formats}"),
+                                                               labels.join(QStringLiteral(", "))));
 }
 
 QString MainWindow::_image_format_label(const QString& fmt) const {
@@ -371,9 +385,13 @@ bool MainWindow::_is_supported_video_file(const QString& extension) {
 }
 
 void MainWindow::_update_convert_button_state() {
-    const bool ready = _is_image_mode()
-                           ? input_file && image_info && combo_image_format->count() > 0
-                           : input_file && video_info;
+    const bool image_ready = combo_image_format->count() > 0;
+    bool ready =
+        _is_image_mode() ? input_file && image_info && image_ready : input_file && video_info;
+    if (_has_batch()) {
+        ready = queue->waiting_count() > 0 && !_is_batch_running() &&
+                (!_is_image_mode() || image_ready);
+    }
     // An image being written, or a run waiting for the hardware detection, keeps Start disabled
     // whatever is taken in meanwhile.
     btn_convert->setEnabled(ready && !_image_job.is_running() && !_start_after_detection);
@@ -414,7 +432,9 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     const bool image = mode == QStringLiteral("image");
     const QString normalized = image ? QStringLiteral("image") : QStringLiteral("video");
     _cancel_probe();
-    _start_after_detection = false;
+    if (std::exchange(_start_after_detection, false)) {
+        progress_group->hide(); // the run that waited for the detection is given up
+    }
     const int index = combo_mode->findData(normalized);
     if (index >= 0 && index != combo_mode->currentIndex()) {
         const QSignalBlocker blocker(combo_mode); // no second round through _on_mode_changed
@@ -426,6 +446,10 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     video_info.reset();
     image_info.reset();
     _reset_info_section();
+    if (queue && queue->clear()) {
+        _batch->forget_probes();
+        queue_widget->hide();
+    }
     label_selected_file->setText(tr(image ? QStringLiteral("select_image_input_file")
                                           : QStringLiteral("select_input_file")));
     if (image) {

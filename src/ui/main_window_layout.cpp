@@ -3,6 +3,7 @@
 
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
+#include "ui/enter_clicks.h"
 #include "ui/label_column.h"
 #include "ui/main_window.h"
 #include "ui/page_sized_stack.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -82,8 +84,12 @@ void select_data_or_first(QComboBox* combo, const QString& data) {
 
 } // namespace
 
-QLabel* MainWindow::_row_label(const QString& key) const {
-    return new QLabel(tr(key) + QLatin1Char(':'));
+QLabel* MainWindow::_row_label(const QString& key, QWidget* control) const {
+    auto* label = new QLabel(tr(key) + QLatin1Char(':'));
+    // A screen reader names the control by its label, not by its current value.
+    label->setBuddy(control);
+    control->setAccessibleName(tr(key));
+    return label;
 }
 
 void MainWindow::_guard_wheel(QWidget* widget) {
@@ -117,6 +123,10 @@ void MainWindow::_init_ui() {
     layout->addWidget(centre, 40);
     layout->addWidget(right, 25);
     setCentralWidget(central);
+
+    auto* enter_clicks = new EnterClicks(this);
+    for (QPushButton* button : central->findChildren<QPushButton*>())
+        enter_clicks->install_on(button);
     _create_shortcuts();
 }
 
@@ -145,7 +155,7 @@ CompactCard* MainWindow::_create_file_section() {
     select_data_or_first(combo_mode, _initial_mode);
     _guard_wheel(combo_mode);
     auto* mode_row = new QHBoxLayout;
-    mode_row->addWidget(_row_label(QStringLiteral("conversion_mode")));
+    mode_row->addWidget(_row_label(QStringLiteral("conversion_mode"), combo_mode));
     mode_row->addWidget(combo_mode);
     mode_row->addStretch();
     body->addLayout(mode_row);
@@ -156,7 +166,9 @@ CompactCard* MainWindow::_create_file_section() {
     label_selected_file = wrapped_label(tr(QStringLiteral("select_input_file")));
     body->addWidget(label_selected_file);
     btn_select_file = new QPushButton(tr(QStringLiteral("browse")));
+    btn_select_file->setAccessibleName(tr(QStringLiteral("choose_input_file")));
     body->addWidget(btn_select_file);
+    _create_queue(body);
 
     connect(combo_mode, &QComboBox::currentIndexChanged, this, &MainWindow::_on_mode_changed);
     connect(drop_zone, &DropZone::file_dropped, this, &MainWindow::_on_file_dropped);
@@ -221,6 +233,7 @@ CompactCard* MainWindow::_create_progress_section() {
     progress_group = new CompactCard(tr(QStringLiteral("progress")));
     auto* body = progress_group->body_as<QVBoxLayout>();
     progress_bar = new QProgressBar;
+    progress_bar->setAccessibleName(tr(QStringLiteral("progress")));
     progress_bar->setRange(0, 100);
     body->addWidget(progress_bar);
     // One above the other: side by side, their texts would widen the column when the card
@@ -250,6 +263,11 @@ QWidget* MainWindow::_create_video_controls() {
     }
     combo_preset->setCurrentIndex(1);
     combo_preset->setToolTip(tr(QStringLiteral("quality_preset_hint")));
+    // The card's title shows what the list is; a screen reader on Linux needs a label beside
+    // the list itself, which the eye does not.
+    QLabel* preset_label = _row_label(QStringLiteral("quality_preset"), combo_preset);
+    preset_label->hide();
+    preset_card->body_layout->addWidget(preset_label);
     _guard_wheel(combo_preset);
     preset_card->body_layout->addWidget(combo_preset);
     page->addWidget(preset_card);
@@ -285,10 +303,15 @@ QWidget* MainWindow::_create_video_controls() {
     custom_resolution_widget = new QWidget;
     auto* custom_row = tight_row(6);
     custom_resolution_widget->setLayout(custom_row);
-    custom_row->addWidget(new QLabel(QStringLiteral("W:")));
-    custom_row->addWidget(spin_custom_width);
-    custom_row->addWidget(new QLabel(QStringLiteral("H:")));
-    custom_row->addWidget(spin_custom_height);
+    for (const auto& [letter, key, spin] :
+         {std::tuple{"W:", "custom_width", spin_custom_width},
+          std::tuple{"H:", "custom_height", spin_custom_height}}) {
+        auto* label = new QLabel(QString::fromLatin1(letter));
+        label->setBuddy(spin);
+        spin->setAccessibleName(tr(QString::fromLatin1(key)));
+        custom_row->addWidget(label);
+        custom_row->addWidget(spin);
+    }
     custom_resolution_widget->hide();
 
     spin_video_bitrate = spin_box(150, 50000, QStringLiteral(" kbps"), 2500);
@@ -319,7 +342,7 @@ QWidget* MainWindow::_create_video_controls() {
             grid->addWidget(control, row, 0, 1, 2);
             continue;
         }
-        grid->addWidget(_row_label(key), row, 0);
+        grid->addWidget(_row_label(key, control), row, 0);
         grid->addWidget(control, row, 1);
     }
     for (QWidget* widget :
@@ -367,7 +390,7 @@ QWidget* MainWindow::_create_image_controls() {
     combo_image_format = new QComboBox;
     _guard_wheel(combo_image_format);
     auto* row = tight_row(8);
-    row->addWidget(_row_label(QStringLiteral("image_output_format")));
+    row->addWidget(_row_label(QStringLiteral("image_output_format"), combo_image_format));
     row->addWidget(combo_image_format);
     body->addLayout(row);
     label_image_hint = wrapped_label(tr(QStringLiteral("image_output_hint")));
@@ -384,6 +407,7 @@ CompactCard* MainWindow::_create_output_section() {
     label_output_folder =
         wrapped_label(QDir::toNativeSeparators(_stored_text("last_output_folder", QString())));
     btn_select_output = new QPushButton(tr(QStringLiteral("browse")));
+    btn_select_output->setAccessibleName(tr(QStringLiteral("choose_output_folder")));
     output_group->body_layout->addWidget(label_output_folder);
     output_group->body_layout->addWidget(btn_select_output);
     connect(btn_select_output, &QPushButton::clicked, this, &MainWindow::_select_output_folder);
@@ -410,9 +434,9 @@ CompactCard* MainWindow::_create_settings_section() {
     auto* rows = new QGridLayout;
     rows->setSpacing(8);
     rows->setColumnStretch(1, 1);
-    rows->addWidget(_row_label(QStringLiteral("language")), 0, 0);
+    rows->addWidget(_row_label(QStringLiteral("language"), combo_language), 0, 0);
     rows->addWidget(combo_language, 0, 1);
-    rows->addWidget(_row_label(QStringLiteral("theme")), 1, 0);
+    rows->addWidget(_row_label(QStringLiteral("theme"), combo_theme), 1, 0);
     rows->addWidget(combo_theme, 1, 1);
     body->addLayout(rows);
 

@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 
 #include "core/file_names.h"
+#include "ui/batch_run.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
 #include "ui/outcome_text.h"
@@ -66,8 +67,21 @@ void MainWindow::_select_output_folder() {
     settings.set(QStringLiteral("last_output_folder"), native.toStdString());
 }
 
+MainWindow::VideoChoices MainWindow::_video_choices() const {
+    VideoChoices choices;
+    choices.format = combo_format->currentText();
+    choices.video_codec = combo_video_codec->currentData().toString();
+    choices.audio_codec = combo_audio_codec->currentData().toString();
+    choices.video_bitrate = spin_video_bitrate->value();
+    choices.audio_bitrate = spin_audio_bitrate->value();
+    choices.resolution = _chosen_resolution();
+    choices.frame_rate = _chosen_frame_rate();
+    choices.use_gpu = check_use_gpu->isChecked();
+    return choices;
+}
+
 void MainWindow::_start_conversion() {
-    if (!input_file) {
+    if (!input_file && !_has_batch()) {
         dialogs->warning(this, tr(QStringLiteral("error")),
                          tr(_is_image_mode() ? QStringLiteral("select_image_input_file")
                                              : QStringLiteral("select_input_file")));
@@ -77,6 +91,10 @@ void MainWindow::_start_conversion() {
     if (output_folder.isEmpty()) {
         dialogs->warning(this, tr(QStringLiteral("error")),
                          tr(QStringLiteral("select_output_folder")));
+        return;
+    }
+    if (_has_batch()) {
+        _batch->start(output_folder);
         return;
     }
     if (_is_image_mode()) {
@@ -95,16 +113,14 @@ void MainWindow::_start_conversion() {
         return;
     }
 
-    const QString format = combo_format->currentText();
-    const QString output_file = _confirmed_output_path(
-        native_path_in(output_folder, VideoConverter::get_output_filename(*input_file, format)));
+    const VideoChoices choices = _video_choices();
+    const QString output_file = _confirmed_output_path(native_path_in(
+        output_folder, VideoConverter::get_output_filename(*input_file, choices.format)));
     if (output_file.isEmpty()) {
         _update_estimated_size(); // not started after all: measured again
         return;
     }
-    const QString resolution = _chosen_resolution();
-    const QString frame_rate = _chosen_frame_rate();
-    const bool use_gpu = check_use_gpu->isChecked();
+    const bool use_gpu = choices.use_gpu;
 
     _show_run_started();
     btn_convert->hide();
@@ -114,9 +130,8 @@ void MainWindow::_start_conversion() {
     ++_run_serial;
     _run_clock.start();
     const auto [worker, gpu_used, compatibility] = converter.start_conversion(
-        *input_file, output_file, combo_video_codec->currentData().toString(),
-        combo_audio_codec->currentData().toString(), spin_video_bitrate->value(),
-        spin_audio_bitrate->value(), resolution, frame_rate, use_gpu,
+        *input_file, output_file, choices.video_codec, choices.audio_codec, choices.video_bitrate,
+        choices.audio_bitrate, choices.resolution, choices.frame_rate, use_gpu,
         video_info ? video_info->duration : 0.0, this,
         for_this_run(this, &MainWindow::_on_progress_update),
         for_this_run(this, &MainWindow::_on_conversion_complete),
@@ -216,6 +231,10 @@ void MainWindow::_on_image_conversion_done(const QString& output_path,
 }
 
 void MainWindow::_stop_conversion() {
+    if (_is_batch_running()) {
+        _batch->ask_stop();
+        return;
+    }
     if (!dialogs->question(this, tr(QStringLiteral("stop")),
                            tr(QStringLiteral("cancel_confirmation"))))
         return;
@@ -248,9 +267,19 @@ void MainWindow::_on_conversion_complete(const Outcome& outcome) {
         notify_if_away(*dialogs, this, tr(QStringLiteral("run_finished")),
                        outcome.succeeded() ? outcome.output_path : cause_sentence(tr, outcome));
     if (outcome.succeeded()) {
-        show_result_box(*dialogs, this, tr, tr(QStringLiteral("success")),
-                        tr(QStringLiteral("conversion_complete")) + QLatin1Char('\n') +
-                            outcome.output_path,
+        // A short output is kept, since it holds what could be read, but not called a success.
+        const QString text =
+            outcome.converted_seconds
+                ? tr(QStringLiteral("conversion_truncated"))
+                      .replace(QStringLiteral("{converted}"),
+                               VideoAnalyzer::format_duration(*outcome.converted_seconds))
+                      .replace(QStringLiteral("{total}"),
+                               VideoAnalyzer::format_duration(outcome.source_seconds))
+                : tr(QStringLiteral("conversion_complete"));
+        show_result_box(*dialogs, this, tr,
+                        tr(outcome.converted_seconds ? QStringLiteral("conversion_complete")
+                                                     : QStringLiteral("success")),
+                        text + QLatin1Char('\n') + outcome.output_path,
                         QFileInfo(outcome.output_path).absolutePath(), outcome.output_path);
     } else if (outcome.failed()) {
         _log_error(QStringLiteral("Conversion échouée : ") + log_text(outcome));
@@ -317,7 +346,10 @@ QString MainWindow::_confirmed_output_path(const QString& output_path) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (_image_job.is_running()) {
         // The conversion cannot be interrupted halfway through a file: the window stays, and
-        // goes on repainting, until the picture is written and its outcome shown.
+        // goes on repainting, until the picture is written and its outcome shown. A batch
+        // starts no other.
+        if (_batch)
+            _batch->abandon();
         _close_after_image_conversion = true;
         event->ignore();
         return;
@@ -330,6 +362,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        if (_batch)
+            _batch->abandon();
         converter.stop_conversion();
     }
     // Nothing of the last run is shown once the window has gone, and its ffmpeg is gone when

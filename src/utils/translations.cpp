@@ -167,6 +167,11 @@ const Text TEXTS[] = {
     {"format_audio_codec_adjusted", "Audio codec set to {codec}", "Codec audio ajusté à {codec}"},
     {"open_folder", "Open folder", "Ouvrir le dossier"},
     {"show_file", "Show file", "Afficher le fichier"},
+    {"folder_without_videos", "This folder holds no video.",
+     "Ce dossier ne contient aucune vidéo."},
+    {"folder_without_pictures", "This folder holds no picture.",
+     "Ce dossier ne contient aucune image."},
+    {"queue_count", "{count} files", "{count} fichiers"},
     {"queue_file", "File", "Fichier"},
     {"queue_details", "Duration or size", "Durée ou taille"},
     {"queue_state", "State", "État"},
@@ -206,6 +211,10 @@ const Text TEXTS[] = {
      "GPU acceleration was disabled because {codec} requires software encoding.",
      "L'accélération GPU a été désactivée car {codec} nécessite un encodage logiciel."},
     {"calculating", "Calculating…", "Calcul…"},
+    {"choose_input_file", "Choose a video or picture", "Choisir une vidéo ou une image"},
+    {"choose_output_folder", "Choose the output folder", "Choisir le dossier de sortie"},
+    {"custom_width", "Custom width", "Largeur personnalisée"},
+    {"custom_height", "Custom height", "Hauteur personnalisée"},
     {"switched_to_image_mode", "A picture: the window switched to image mode.",
      "Une image : la fenêtre est passée en mode image."},
     {"switched_to_video_mode", "A video: the window switched to video mode.",
@@ -284,6 +293,16 @@ const Text TEXTS[] = {
      "The source file is damaged or is not a video. Try another copy of the file.",
      "Le fichier source est endommagé ou n'est pas une vidéo. Essayez une autre copie du "
      "fichier."},
+    {"cause_empty_output",
+     "ffmpeg wrote nothing: the output holds no picture nor sound. The source may be damaged; "
+     "try another copy of the file.",
+     "ffmpeg n'a rien écrit : la sortie ne contient ni image ni son. La source est peut-être "
+     "endommagée ; essayez une autre copie du fichier."},
+    {"conversion_truncated",
+     "Only {converted} of {total} could be converted: the source seems damaged. The result is "
+     "here:",
+     "Seules {converted} sur {total} ont pu être converties : la source semble endommagée. Le "
+     "résultat est ici :"},
 };
 
 std::map<QString, TranslationManager::Catalogue> build_translations() {

@@ -12,7 +12,7 @@
 
 struct ShownDialog {
     // "warning", "critical", "information", "question", "choice", "replace", "open_file",
-    // "open_files", "directory"; the desktop's "open_folder", "show_file", "notify"
+    // "directory"; the desktop's "open_folder", "show_file", "notify"
     QString kind;
     QString title;
     QString text;
@@ -70,8 +70,13 @@ public:
     }
     QStringList getOpenFileNames(QWidget*, const QString& caption, const QString& dir,
                                  const QString& filter) override {
-        record({QStringLiteral("open_files"), caption, dir + QLatin1Char('|') + filter});
-        return paths_replies.isEmpty() ? QStringList() : paths_replies.dequeue();
+        // The same dialog as for one file, which now takes several: a single path reply
+        // answers it too.
+        record({QStringLiteral("open_file"), caption, dir + QLatin1Char('|') + filter});
+        if (!paths_replies.isEmpty())
+            return paths_replies.dequeue();
+        const QString path = next_path();
+        return path.isEmpty() ? QStringList() : QStringList{path};
     }
     void open_folder(const QString& folder) override {
         record({QStringLiteral("open_folder"), QString(), folder});

@@ -25,6 +25,11 @@ QString platform_user_log_directory();
 // user picks one; none when no installer recorded one.
 std::optional<QString> platform_installer_language();
 
+// The longest file name (without its folder) the file systems in use take, in the units of
+// platform_file_name_length: 255 bytes of UTF-8 on Linux, 255 UTF-16 code units on Windows.
+constexpr int PLATFORM_LONGEST_FILE_NAME = 255;
+int platform_file_name_length(const QString& name);
+
 // What to start for one of ffmpeg's tools ("ffmpeg", "ffprobe"). On Windows the installer puts
 // them beside the program, so a copy in `program_directory` comes first and the search path second;
 // on Linux the system's copy on the search path is the one to use.

@@ -31,3 +31,7 @@ QString platform_tool_program(const QString& name, const QString& /*program_dire
 QString platform_tool_program(const QString& name) {
     return name;
 }
+
+int platform_file_name_length(const QString& name) {
+    return static_cast<int>(name.toUtf8().size());
+}

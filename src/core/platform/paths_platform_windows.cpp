@@ -72,3 +72,7 @@ QString platform_tool_program(const QString& name) {
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     return platform_tool_program(name, directory);
 }
+
+int platform_file_name_length(const QString& name) {
+    return static_cast<int>(name.size());
+}
