@@ -13,9 +13,10 @@
 
 namespace {
 
-// However small the budget, one sample gets this long before it is ended: ffmpeg's start alone
-// takes a good part of a second on a busy machine.
-constexpr int MIN_SAMPLE_TIME_LIMIT_MS = 3000;
+// However small the budget, the first sample gets this long before it is ended, so that a slow
+// encoder on a busy machine still gives a figure; the next ones only what is left of the budget.
+constexpr int FIRST_SAMPLE_TIME_LIMIT_MS = 10000;
+constexpr int MIN_SAMPLE_TIME_LIMIT_MS = 1000;
 // How long an ended child may take to go before cancel() returns anyway.
 constexpr int END_WAIT_MS = 3000;
 // ffmpeg's -benchmark line comes last; the rest of its output is of no use here.
@@ -93,7 +94,8 @@ void SizeSampler::_encode(const SampleWindow& window) {
     }
     connect(_child.get(), &QProcess::finished, this, &SizeSampler::_on_encoded);
     const double left = std::min(_budget.wall_seconds, _budget.cpu_seconds) - _spent_wall;
-    _time_limit.start(std::max(int(left * 1000), MIN_SAMPLE_TIME_LIMIT_MS));
+    _time_limit.start(_samples.empty() ? FIRST_SAMPLE_TIME_LIMIT_MS
+                                       : std::max(int(left * 1000), MIN_SAMPLE_TIME_LIMIT_MS));
 }
 
 void SizeSampler::_on_encoded() {

@@ -14,7 +14,7 @@ constexpr double SHORT_SOURCE_SECONDS = 6.0;
 constexpr double FIRST_WINDOW_SECONDS = 2.0;
 // A window needs a tail beyond its head to tell anything; windows longer than the maximum add
 // little once the budget is spent.
-constexpr double MIN_WINDOW_SECONDS = SAMPLE_HEAD_SECONDS + 0.5;
+constexpr double MIN_WINDOW_SECONDS = SAMPLE_HEAD_SECONDS + SAMPLE_TAIL_SECONDS;
 constexpr double MAX_WINDOW_SECONDS = 10.0;
 constexpr double ENCODE_TIME_SHARE = 0.1;
 constexpr double CPU_BUDGET_SECONDS = 5.0;
@@ -178,6 +178,11 @@ StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
 
 } // namespace
 
+double sample_head_seconds(const SampleWindow& window) {
+    const double tail = std::max(SAMPLE_TAIL_SECONDS, window.length / 4);
+    return std::max(SAMPLE_HEAD_SECONDS, window.length - tail);
+}
+
 SampleBudget sample_budget(double duration) {
     return {ENCODE_TIME_SHARE * std::max(duration, 0.0), CPU_BUDGET_SECONDS};
 }
@@ -236,12 +241,12 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
             listed.push_back(*packet);
     if (listed.empty())
         return;
+    const double head_seconds = sample_head_seconds(sample.window);
     const double first = std::min_element(listed.begin(), listed.end(), [](auto& a, auto& b) {
                              return a.pts < b.pts;
                          })->pts;
     for (const Packet& packet : listed) {
-        StreamParts& part =
-            packet.pts - first < SAMPLE_HEAD_SECONDS - 1e-6 ? sample.head : sample.tail;
+        StreamParts& part = packet.pts - first < head_seconds - 1e-6 ? sample.head : sample.tail;
         StreamBytes& kind = kind_of(part, packet.codec_type);
         kind.bytes += packet.size;
         ++kind.packets;

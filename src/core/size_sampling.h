@@ -33,16 +33,20 @@ struct StreamParts {
     StreamBytes other; // subtitles and anything else the command maps
 };
 
-// An encoder's rate control starts every run from a guess and settles within about a second:
-// the first second of a sample is spent as the first second of the whole run would be, and
-// only what follows shows how the rest of the run goes.
+// An encoder's rate control starts every run from a guess and settles over the first seconds
+// (x265 ramps up for about three, a still picture keeps being refined): the head of a sample is
+// spent as the start of the whole run would be, and only its tail, the last quarter of the
+// window but at least SAMPLE_TAIL_SECONDS, shows how the rest of the run goes. The head is at
+// least SAMPLE_HEAD_SECONDS.
 constexpr double SAMPLE_HEAD_SECONDS = 1.0;
+constexpr double SAMPLE_TAIL_SECONDS = 1.0;
+double sample_head_seconds(const SampleWindow& window);
 
 // One encoded sample.
 struct SampleMeasure {
     SampleWindow window;
     qint64 file_size = 0;
-    StreamParts head;        // the packets of its first SAMPLE_HEAD_SECONDS
+    StreamParts head;        // the packets of its head (sample_head_seconds)
     StreamParts tail;        // the packets after them
     double cpu_seconds = 0;  // ffmpeg's own user and system time
     double wall_seconds = 0; // from start to exit

@@ -155,22 +155,21 @@ std::optional<SampleJob> MainWindow::_sample_job() const {
     // A conversion has the processors to itself; its output is the size anyway. Before the
     // hardware is known, the encoder a run would use is not.
     const bool gpu_unknown = check_use_gpu->isChecked() && !hardware.is_detected();
-    if (!video_info || !input_file || converter.is_converting() || _start_after_detection ||
-        gpu_unknown)
+    const bool running = converter.is_converting() || _start_after_detection || _is_batch_running();
+    if (!video_info || !input_file || running || gpu_unknown)
         return std::nullopt;
-    const QString container = combo_format->currentText();
+    const VideoChoices choices = _video_choices();
     SampleJob job;
     job.input_file = *input_file;
     job.source = *video_info;
-    job.container = container;
-    job.params = converter
-                     .conversion_params(QStringLiteral("sample.") + container,
-                                        combo_video_codec->currentData().toString(),
-                                        combo_audio_codec->currentData().toString(),
-                                        spin_video_bitrate->value(), spin_audio_bitrate->value(),
-                                        _chosen_resolution(), _chosen_frame_rate(),
-                                        check_use_gpu->isChecked(), video_info->duration)
-                     .first;
+    job.container = choices.format;
+    job.params =
+        converter
+            .conversion_params(QStringLiteral("sample.") + choices.format, choices.video_codec,
+                               choices.audio_codec, choices.video_bitrate, choices.audio_bitrate,
+                               choices.resolution, choices.frame_rate, choices.use_gpu,
+                               video_info->duration)
+            .first;
     job.ffmpeg_path = converter.ffmpeg_path;
     job.ffprobe_path = analyzer.ffprobe_path;
     return job;

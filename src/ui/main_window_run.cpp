@@ -93,6 +93,8 @@ void MainWindow::_start_conversion() {
                          tr(QStringLiteral("select_output_folder")));
         return;
     }
+    // The measuring ffmpeg goes before the conversion's starts.
+    label_estimated->stop();
     if (_has_batch()) {
         _batch->start(output_folder);
         return;
@@ -101,8 +103,6 @@ void MainWindow::_start_conversion() {
         _start_image_conversion(output_folder);
         return;
     }
-    // The measuring ffmpeg goes before the conversion's starts.
-    label_estimated->stop();
     if (check_use_gpu->isChecked() && !hardware.is_detected()) {
         // The encoder depends on what the detection finds; the run starts when it ends.
         _start_after_detection = true;
