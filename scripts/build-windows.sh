@@ -556,8 +556,9 @@ make_installer() {
 }
 
 # smoke_test: the installer's silent install into a fresh Wine prefix puts the program, its
-# Start-menu entry and its uninstaller in place; the installed program shows its window; the
-# silent uninstall takes it all away again.
+# Start-menu entry and its uninstaller in place; ten times over, the installed program starts,
+# converts a short clip through its window and is gone within 3 s of its window's close; the
+# silent uninstall then takes it all away again, folder included.
 smoke_test() {
     local installer
     installer=$(find "$build" -maxdepth 1 -name 'vantorq-video-converter-*-setup.exe' | head -n 1)
@@ -566,7 +567,8 @@ smoke_test() {
     rm -rf "$prefix"
     log "Installing $(basename "$installer") silently into $prefix"
     xvfb-run -a -s "-screen 0 1280x900x24" env WINEPREFIX="$prefix" WINEDEBUG=-all \
-        bash -c "$(declare -f smoke_check log die); smoke_check \"\$0\"" "$installer"
+        bash -c "$(declare -f smoke_check smoke_cycles smoke_cycle window_named wait_for_window \
+            log die); smoke_check \"\$0\"" "$installer"
     rm -rf "$prefix"
 }
 
@@ -586,24 +588,89 @@ smoke_check() {
         die "no uninstall entry in the registry"
     log "Installed: $(du -sh "$app" | cut -f1) in $app"
 
-    wine "$app/vantorq-video-converter.exe" &
-    local shown=0
-    for _ in $(seq 150); do
-        if xwininfo -root -tree | grep -q '"Vantorq Video Converter": ("vantorq-video-converter.exe"'; then
-            shown=1
-            break
-        fi
-        sleep 0.2
-    done
-    wineserver --kill
-    wait || true
-    [[ $shown -eq 1 ]] || die "the installed program showed no window"
-    log "The installed program started and showed its window"
+    smoke_cycles "$app" 10
 
     wine "$app/uninstall.exe" /S
     wineserver --wait
-    [[ ! -e "$app" && ! -e "$entry" ]] || die "the uninstall left files behind"
-    log "The silent uninstall removed the program"
+    [[ ! -e "$app" && ! -e "$entry" ]] || die "the uninstall left files behind: $(ls -R "$app")"
+    ! grep -q 'Uninstall\\\\VantorqVideoConverter' "$WINEPREFIX/system.reg" ||
+        die "the uninstall left its registry entry"
+    log "The silent uninstall removed the program and its folder"
+}
+
+window_named() { # TITLE: the id of the first window Wine mapped with that title
+    xwininfo -root -tree | awk -v title="\"$1\":" 'index($0, title) {print $1; exit}'
+}
+
+wait_for_window() { # TITLE [TENTHS]: waits until a window has that title
+    for _ in $(seq "${2:-300}"); do
+        [[ -n "$(window_named "$1")" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# smoke_cycles APP COUNT: a one-second clip, a new user whose last output folder is C:\videos,
+# and COUNT runs of smoke_cycle.
+smoke_cycles() {
+    local app=$1 count=$2 drive=$WINEPREFIX/drive_c user
+    mkdir -p "$drive/videos"
+    ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 \
+        -f lavfi -i sine=duration=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac \
+        -shortest "$drive/clip.mp4"
+    user=$(find "$drive/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+    mkdir -p "$user/AppData/Roaming/Vantorq_Converter"
+    printf '{"language": "en", "last_output_folder": "C:\\\\videos"}' \
+        >"$user/AppData/Roaming/Vantorq_Converter/settings.json"
+    for cycle in $(seq "$count"); do
+        smoke_cycle "$app" "$drive/videos/clip_converted.mp4" || die "cycle $cycle failed"
+    done
+    log "$count times: the installed program converted a clip through its window and was gone within 3 s of its close"
+}
+
+# smoke_cycle APP OUTPUT: starts the program, picks the clip with Ctrl+O, starts with Ctrl+Return,
+# closes the boxes and then the window once OUTPUT is there, and gives the process 3 s to end.
+smoke_cycle() {
+    local app=$1 output=$2 program
+    rm -f "$output"
+    wine "$app/vantorq-video-converter.exe" &
+    program=$!
+    wait_for_window "Vantorq Video Converter" || { echo "no window" >&2 && return 1; }
+    sleep 2 # Wine may map the window anew; then the first paint
+    # The first start in a fresh prefix takes a while before the window takes keys.
+    for _ in $(seq 15); do
+        xdotool key ctrl+o
+        wait_for_window "Select a file" 20 && break
+    done
+    [[ -n "$(window_named "Select a file")" ]] || { echo "no file dialog" >&2 && return 1; }
+    sleep 1
+    xdotool type --delay 20 'C:\clip.mp4'
+    xdotool key Return
+    local started=0
+    for _ in $(seq 300); do # the probe, the run, then its boxes
+        if [[ -n "$(window_named "Success")$(window_named "Information")" ]]; then
+            xdotool key Return
+        elif [[ -f "$output" ]]; then
+            break
+        elif ((started == 0)) && [[ -z "$(window_named "Select a file")" ]]; then
+            sleep 2 # ffprobe.exe reads the clip
+            xdotool key ctrl+Return
+            started=1
+        fi
+        sleep 0.2
+    done
+    [[ -f "$output" ]] || { echo "no output" >&2 && return 1; }
+    for _ in $(seq 20); do # the success box
+        [[ -n "$(window_named "Success")$(window_named "Information")" ]] && xdotool key Return
+        sleep 0.2
+    done
+    xdotool key alt+F4
+    for _ in $(seq 30); do
+        kill -0 "$program" 2>/dev/null || { wait "$program" || true; return 0; }
+        sleep 0.1
+    done
+    echo "still running 3 s after its window closed" >&2
+    return 1
 }
 
 # ---------------------------------------------------------------------------------------------

@@ -155,20 +155,37 @@ QByteArray exif_with_orientation(int orientation) {
     return block;
 }
 
+// A JPEG with an APP1 segment holding `exif` right after its start-of-image marker.
+QByteArray with_jpeg_exif(QByteArray jpeg, const QByteArray& exif) {
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+    return jpeg.insert(2, segment + exif);
+}
+
 // The picture encoded as `format`, its EXIF block where that format keeps it: a JPEG APP1
 // segment, a PNG eXIf chunk, a WebP EXIF chunk (in the extended layout that announces it). PNG
 // and WebP hold the block from its TIFF header on.
 QByteArray tagged_picture(const QImage& image, const char* format, const QByteArray& exif) {
     const QByteArray tiff = exif.mid(6);
-    if (qstrcmp(format, "jpeg") == 0) {
-        QByteArray segment("\xFF\xE1", 2);
-        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
-        return encode(image, "jpeg").insert(2, segment + exif);
-    }
-    if (qstrcmp(format, "png") == 0) {
+    if (qstrcmp(format, "jpeg") == 0)
+        return with_jpeg_exif(encode(image, "jpeg"), exif);
+    const bool text_profile = qstrncmp(format, "png-", 4) == 0;
+    if (qstrcmp(format, "png") == 0 || text_profile) {
+        QByteArray named = QByteArray("eXIf") + tiff;
+        if (text_profile) {
+            // As ImageMagick writes it: "Raw profile type exif", the name, the length, then
+            // the block in hexadecimal, 72 digits a line; "png-ztxt" compresses it with zlib.
+            QByteArray profile = "\nexif\n" + QByteArray::number(exif.size()).rightJustified(8);
+            const QByteArray hex = exif.toHex();
+            for (qsizetype at = 0; at < hex.size(); at += 72)
+                profile += '\n' + hex.mid(at, 72);
+            profile += '\n';
+            const bool compressed = qstrcmp(format, "png-ztxt") == 0;
+            named = QByteArray(compressed ? "zTXt" : "tEXt") + "Raw profile type exif" + '\0' +
+                    (compressed ? '\0' + qCompress(profile).mid(4) : profile);
+        }
         QByteArray chunk(4, '\0');
-        qToBigEndian(quint32(tiff.size()), chunk.data());
-        const QByteArray named = QByteArray("eXIf") + tiff;
+        qToBigEndian(quint32(named.size() - 4), chunk.data());
         chunk += named + QByteArray(4, '\0');
         qToBigEndian(crc32(named), chunk.data() + chunk.size() - 4);
         return encode(image, "png").insert(33, chunk); // right after the header chunk
@@ -565,7 +582,11 @@ private slots:
         row("transparent png to ico", "logo.png", "png", Fill::Transparent, "ico", true);
         row("indexed transparent png to ico", "logo.png", "png", Fill::IndexedTransparent, "ico",
             true);
-        row("transparent png to jpg: dropped", "logo.png", "png", Fill::Transparent, "jpg", false);
+        row("transparent png to jpg: on white", "logo.png", "png", Fill::Transparent, "jpg", false);
+        row("indexed transparent png to jpg: on white", "logo.png", "png", Fill::IndexedTransparent,
+            "jpg", false);
+        row("transparent webp to jpg: on white", "logo.webp", "webp", Fill::Transparent, "jpg",
+            false);
         row("transparent png to png", "logo.png", "png", Fill::Transparent, "png", true);
         row("transparent png to webp", "logo.png", "png", Fill::Transparent, "webp", true);
         row("indexed transparent png to webp", "logo.png", "png", Fill::IndexedTransparent, "webp",
@@ -599,6 +620,12 @@ private slots:
         } else {
             const QImage written = read_content(path("out"));
             QVERIFY(!written.hasAlphaChannel());
+            if (Fill(fill) != Fill::Opaque) {
+                // The transparent third comes out white, as viewers show it, not black.
+                const QRgb ground = written.pixel(4, 16);
+                QVERIFY2(qRed(ground) > 240 && qGreen(ground) > 240 && qBlue(ground) > 240,
+                         qPrintable(QString::number(ground, 16)));
+            }
         }
     }
 
@@ -700,6 +727,9 @@ private slots:
         row("phone.jpg", "jpeg", 8, "png", "blue"); // a quarter turn counter-clockwise
         row("phone.png", "png", 8, "jpg", "blue");
         row("phone.webp", "webp", 8, "jpg", "blue");
+        // ImageMagick's text profile, plain and compressed.
+        row("magick.png", "png-text", 6, "jpg", "red");
+        row("magick.png", "png-ztxt", 8, "jpg", "blue");
     }
     void applies_the_camera_orientation() {
         QFETCH(QString, name);
@@ -748,6 +778,14 @@ private slots:
                                          << "Image too large";
         QTest::newRow("huge jpeg header") << "huge.jpg" << jpeg_claiming(60000, 60000) << "ico"
                                           << "Image too large";
+        // Below the old cap of 2^28 pixels, a WebP of 38 bytes took 1.2 GB; turned upright, a
+        // picture needs a second copy, so a turned 12000x12000 JPEG is refused too.
+        QTest::newRow("16383x16383 png header") << "wide.png" << png_claiming(16383, 16383) << "jpg"
+                                                << "Image too large";
+        QTest::newRow("turned 12000x12000 jpeg header")
+            << "turned.jpg" << with_jpeg_exif(jpeg_claiming(12000, 12000), exif_with_orientation(6))
+            << "png"
+            << "Image too large";
         QTest::newRow("huge png in a jpeg's name")
             << "huge.jpg" << png_claiming(100000, 30000) << "png"
             << "Image too large";

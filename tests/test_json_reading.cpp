@@ -39,6 +39,28 @@ private slots:
         QCOMPARE(parsed, accepted);
     }
 
+    // The reader builds the tree itself, in time linear in the text; what it builds is what the
+    // library's own parser builds.
+    void reads_as_the_library_does_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("every kind of value")
+            << QByteArray(R"({"t": "été", "i": -3, "u": 18446744073709551615, "f": 1.5e-3,)"
+                          R"( "b": [true, false, null], "o": {}, "l": []})");
+        QTest::newRow("members in file order")
+            << QByteArray(R"({"z": 1, "a": 2, "m": {"y": 3, "b": 4}})");
+        QTest::newRow("a key twice: first place, last value")
+            << QByteArray(R"({"a": 1, "b": {"x": 1}, "a": 3, "b": {"y": 2}, "c": 0})");
+        QTest::newRow("a key three times, nested")
+            << QByteArray(R"({"o": {"k": 1, "j": 0, "k": 2, "k": 3}})");
+        QTest::newRow("top level list") << QByteArray(R"([{"a": 1, "a": 2}, 3])");
+    }
+    void reads_as_the_library_does() {
+        QFETCH(QByteArray, text);
+        const std::string document = text.toStdString();
+        QCOMPARE(QString::fromStdString(parse_json_bounded(document).dump()),
+                 QString::fromStdString(nlohmann::ordered_json::parse(document).dump()));
+    }
+
     void keeps_the_library_errors() {
         QVERIFY_THROWS_EXCEPTION(nlohmann::ordered_json::parse_error,
                                  parse_json_bounded("{\"a\": }"));

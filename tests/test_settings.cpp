@@ -355,6 +355,26 @@ private slots:
         QCOMPARE(json_text(next.get("language")), json_text(Json("en")));
     }
 
+    // Two instances started on the same damaged file: the first save keeps it aside, the
+    // second instance's save finds a file it did not load and keeps the copy as it is.
+    void damaged_file_survives_two_instances() {
+        const QByteArray damaged = R"({"theme": "light",)";
+        write_settings_file(damaged);
+        std::optional<SettingsManager> first;
+        std::optional<SettingsManager> second;
+        printed_lines([&] {
+            first.emplace();
+            second.emplace();
+        });
+        first->set("theme", "dark");
+        QCOMPARE(read_file(backup_path()), damaged);
+        second->set("language", "fr");
+        QCOMPARE(read_file(backup_path()), damaged);
+        QCOMPARE(json_text(SettingsManager().get("language")), json_text(Json("fr")));
+        second->set("language", "en"); // and later saves too
+        QCOMPARE(read_file(backup_path()), damaged);
+    }
+
     void file_over_16_mb_is_damaged() {
         const QByteArray big = "{\"a\": \"" + QByteArray(16 * 1024 * 1024, 'x') + "\"}";
         write_settings_file(big);

@@ -44,6 +44,20 @@ private slots:
         QVERIFY(window->stored("last_output_folder") == shown.toStdString());
     }
 
+    // Ctrl+O and Ctrl+Return press Browse and Start, and nothing while the button is unusable.
+    void keyboard_shortcuts_press_their_buttons() {
+        (*window)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&**window));
+        QTest::keyClick(&**window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->dialogs->kinds(), QStringList{"open_file"});
+        QVERIFY(!(*window)->btn_convert->isEnabled()); // no input yet
+        QTest::keyClick(&**window, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(window->dialogs->kinds(), QStringList{"open_file"});
+        (*window)->btn_convert->setEnabled(true);
+        QTest::keyClick(&**window, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(window->dialogs->kinds(), (QStringList{"open_file", "warning"}));
+    }
+
     void start_refused_without_input_or_folder_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("with_input");

@@ -123,6 +123,29 @@ private slots:
         QVERIFY(run.reports.errors.isEmpty());
     }
 
+    // The worker reads the input with ffprobe before ffmpeg starts; one that hangs there is
+    // ended by the stop at once, not at the probe's time limit of 30 seconds.
+    void stop_while_the_probe_hangs_ends_it_at_once() {
+        QTemporaryDir tools;
+        const QString pid_file = tools.filePath(QStringLiteral("ffprobe.pid"));
+        write_fake_program(tools.path(), QStringLiteral("ffprobe"),
+                           QStringLiteral("pid %1\nsleep 60000").arg(pid_file));
+        const QString ffmpeg = write_fake_program(tools.path(), QStringLiteral("ffmpeg"), {});
+        const QString input = tools.filePath(QStringLiteral("in.mp4"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("video") == 5);
+        file.close();
+        ConversionWorker worker(input, tools.filePath(QStringLiteral("out.mp4")), {}, ffmpeg);
+        WatchedRun run(worker);
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(read_pid(pid_file) > 0, 10000);
+        run.stop();
+        QVERIFY(worker.wait(SOONER_THAN_THE_GRACE_KILL_MS));
+        QCoreApplication::processEvents();
+        QVERIFY(!is_process_running(read_pid(pid_file)));
+        QCOMPARE(*run.reports.completion, std::make_pair(false, CANCELLED));
+    }
+
     // Once the child has been reaped its pid may be anyone's: a stop then reaches nobody.
     void stop_after_the_end_changes_nothing_but_the_flag() {
         const QString output = dir.filePath("done.mp4");

@@ -263,7 +263,9 @@ std::optional<MediaInfo> ConversionWorker::_probe_source() const {
     // Without a probe the command still converts, keeping to what cannot fail.
     QString ignored;
     Outcome failure;
-    return VideoAnalyzer(ffprobe_beside(ffmpeg_path))._probe(input_file, ignored, failure);
+    // Stop ends a probe that hangs at once, as it ends ffmpeg.
+    return VideoAnalyzer(ffprobe_beside(ffmpeg_path))
+        ._probe(input_file, ignored, failure, &should_stop);
 }
 
 // A finished run replaces the target in one rename; any other end removes what ffmpeg wrote, so

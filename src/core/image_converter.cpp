@@ -39,7 +39,10 @@ namespace {
 // Decoded pictures are held as 32-bit pixels; past this a header is refused before decoding, so
 // a file claiming enormous dimensions cannot make us allocate without bound.
 constexpr int kAllocationLimitMb = 1024;
-constexpr qint64 kMaxPixels = qint64(kAllocationLimitMb) * 1024 * 1024 / 4;
+// What the decoded picture may take at its peak, below 1 GB with the program around it. Turning
+// it upright holds a second copy beside the first, so a turned picture may have half the pixels.
+constexpr qint64 kPictureBudgetBytes = 900LL * 1000 * 1000;
+constexpr qint64 kMaxPixels = kPictureBudgetBytes / 4;
 
 [[noreturn]] void fail_io(const QString& path, const QString& description) {
     throw ImageIoError(path, description);
@@ -70,12 +73,14 @@ void prepare_reader(QImageReader& reader) {
     reader.setAutoTransform(true);
 }
 
-void check_dimensions(const QString& path, const QSize& size) {
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
-        fail_io(path, QStringLiteral("Image too large: %1x%2 pixels (at most %3 megapixels)")
+void check_dimensions(const QString& path, const QSize& size, bool turned = false) {
+    const qint64 most = turned ? kMaxPixels / 2 : kMaxPixels;
+    if (size.isValid() && qint64(size.width()) * size.height() > most)
+        fail_io(path, QStringLiteral("Image too large: %1x%2 pixels (at most %3 megapixels%4)")
                           .arg(size.width())
                           .arg(size.height())
-                          .arg(kMaxPixels / 1000000));
+                          .arg(most / 1000000)
+                          .arg(turned ? QStringLiteral(" turned upright") : QString()));
 }
 
 // libjpeg fills a picture whose data stop early with grey and only warns, so walk the marker
@@ -169,10 +174,11 @@ QImage decode(QFile& file) {
     prepare_reader(reader);
     if (reader.format() == "ico")
         return largest_layer(reader, file.fileName());
-    check_dimensions(file.fileName(), reader.size());
     // Asked before reading: the reader forgets the format.
     const bool jpeg = reader.format() == "jpeg";
     const Orientation orientation = orientation_of(reader, file.fileName());
+    check_dimensions(file.fileName(), reader.size(),
+                     orientation.turn != QImageIOHandler::TransformationNone);
     QImage image = reader.read();
     if (image.isNull())
         fail_io(file.fileName(), reader.errorString());
@@ -390,10 +396,28 @@ void write_ico(const QString& path, QImage image) {
     });
 }
 
+// Transparent areas onto white, for a format without transparency: a logo on a transparent
+// ground stays on a light one, as viewers show it, rather than turning black. In place, on
+// premultiplied pixels, where white under a pixel of opacity a adds 255 - a to each channel.
+void flatten_on_white(QImage& image) {
+    convert_in_place(image, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int under = 255 - qAlpha(pixels[x]);
+            pixels[x] =
+                qRgb(qRed(pixels[x]) + under, qGreen(pixels[x]) + under, qBlue(pixels[x]) + under);
+        }
+    }
+}
+
 void write_target(const QString& path, QImage image, Encoding encoding) {
     if (encoding == Encoding::Ico)
         return write_ico(path, std::move(image));
-    convert_in_place(image, pixel_format(encoding, image));
+    const QImage::Format format = pixel_format(encoding, image);
+    if (image.hasAlphaChannel() && format != QImage::Format_ARGB32)
+        flatten_on_white(image);
+    convert_in_place(image, format);
     const EncoderSettings settings = encoder_settings(encoding);
     write_atomically(path,
                      [&](QIODevice& device) { return write_with_qt(device, image, settings); });
@@ -446,11 +470,12 @@ ImageInfo ImageConverter::read_image_info(const QString& path) {
         fail_io(path, reader.errorString());
     const QString detected = QString::fromLatin1(reader.format());
     QSize size = reader.size();
-    check_dimensions(path, size);
+    const QImageIOHandler::Transformations turn = orientation_of(reader, path).turn;
+    check_dimensions(path, size, turn != QImageIOHandler::TransformationNone);
     // A decoder that does not tell its size beforehand; an icon, whose largest layer counts.
     if (!size.isValid() || detected == QLatin1String("ico"))
         size = decode(file).size();
-    else if (orientation_of(reader, path).turn & QImageIOHandler::TransformationRotate90)
+    else if (turn & QImageIOHandler::TransformationRotate90)
         size.transpose(); // the size the converted picture will have
 
     ImageInfo info;

@@ -5,12 +5,14 @@
 #include "core/platform/paths_platform.h"
 #include "core/safe_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 using Json = SettingsManager::Json;
 
@@ -65,11 +67,15 @@ Json SettingsManager::_load_settings() {
     const PathKind kind = path_kind(settings_file);
     if (kind == PathKind::Missing)
         return DEFAULT_SETTINGS;
+    QByteArray bytes;
     try {
         if (kind != PathKind::RegularFile)
             throw std::runtime_error(refusal_reason(kind).toStdString());
-        return _parse_settings(_read_settings_bytes());
+        bytes = _read_settings_bytes();
+        return _parse_settings(bytes);
     } catch (const std::exception& error) {
+        if (!bytes.isNull())
+            _unloaded_digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         print_diagnostic(LOAD_ERROR + QString::fromUtf8(error.what()));
         _unloaded_file = kind == PathKind::RegularFile;
         return DEFAULT_SETTINGS;
@@ -106,12 +112,24 @@ Json SettingsManager::_parse_settings(const QByteArray& bytes) {
 }
 
 void SettingsManager::_merge_dicts(Json& base, const Json& override) {
+    // An ordered object finds a key by looking through its members. The override's keys are
+    // distinct (the reader keeps one member per key), so only base's own keys need an index; the
+    // merge of many keys stays linear rather than quadratic.
+    auto& members = base.get_ref<Json::object_t&>();
+    std::unordered_map<std::string, std::size_t> positions;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        positions.emplace((members.begin() + std::ptrdiff_t(i))->first, i);
     for (const auto& [key, value] : override.items()) {
-        auto existing = base.find(key);
-        if (existing != base.end() && existing->is_object() && value.is_object())
-            _merge_dicts(*existing, value);
+        const auto known = positions.find(key);
+        if (known == positions.end()) {
+            members.emplace_back(key, value);
+            continue;
+        }
+        Json& existing = (members.begin() + std::ptrdiff_t(known->second))->second;
+        if (existing.is_object() && value.is_object())
+            _merge_dicts(existing, value);
         else
-            base[key] = value;
+            existing = value;
     }
 }
 
@@ -179,6 +197,9 @@ void SettingsManager::save() {
 QString SettingsManager::_keep_unloaded_file() const {
     if (!is_regular_file(settings_file))
         return QString(); // gone, or something the writer refuses anyway
+    const QByteArray now = _current_digest();
+    if (!_unloaded_digest.isEmpty() && !now.isEmpty() && now != _unloaded_digest)
+        return QString(); // another instance has kept it aside and saved in its place
     // Beside the file itself, so that a link to it keeps leading to the saved settings.
     const QString damaged = link_destination(settings_file);
     const QString kept = damaged + QStringLiteral(".bak");
@@ -193,6 +214,14 @@ QString SettingsManager::_keep_unloaded_file() const {
         return QDir::toNativeSeparators(kept) + QStringLiteral(": ") +
                QString::fromLocal8Bit(error.message());
     return QString();
+}
+
+QByteArray SettingsManager::_current_digest() const {
+    try {
+        return QCryptographicHash::hash(_read_settings_bytes(), QCryptographicHash::Sha256);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void SettingsManager::reset_to_defaults() {

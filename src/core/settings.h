@@ -52,8 +52,13 @@ private:
     // Moves the file that could not be loaded, or the one its links lead to, to the same name
     // with ".bak" added; the reason on failure.
     QString _keep_unloaded_file() const;
+    // The SHA-256 of the settings file as it is now; empty when it cannot be read.
+    QByteArray _current_digest() const;
 
     // A file is there that could not be loaded and has not been moved aside yet.
     bool _unloaded_file = false;
+    // The SHA-256 of that file's bytes, to tell it from a file another instance saved since;
+    // empty when it could not be read.
+    QByteArray _unloaded_digest;
     Json settings;
 };

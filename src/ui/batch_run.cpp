@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 // What a probe off the interface thread hands back: the record, or why there is none.
@@ -159,11 +161,27 @@ void BatchRun::_next() {
     }
     if (_probing.count(_queue.at(*row).path))
         return; // its probe is under way: the run goes on when it ends
+    const bool image = _window._is_image_mode();
+    const QString target = _window.combo_image_format->currentData().toString();
+    std::optional<SkipReason> skipped;
+    QString output;
+    if (image && !MediaFormats::is_picture_conversion(
+                     file_name_extension(_queue.at(*row).path).toLower(), target))
+        skipped = SkipReason::NoPair;
+    else if ((output = _chosen_output(*row)).isEmpty())
+        skipped = SkipReason::OutputExists;
+    if (skipped) {
+        _queue.skip(*row, *skipped);
+        _next();
+        return;
+    }
+    _queue.start(*row);
+    _window._show_run_started();
     _show_overall();
-    if (_window._is_image_mode())
-        _run_image(*row);
+    if (image)
+        _run_image(*row, output, target);
     else
-        _run_video(*row);
+        _run_video(*row, output);
 }
 
 QString BatchRun::_planned_output(int row) const {
@@ -197,16 +215,8 @@ QString BatchRun::_chosen_output(int row) const {
     return first_free_path(planned);
 }
 
-void BatchRun::_run_video(int row) {
+void BatchRun::_run_video(int row, const QString& output) {
     const QueueItem& item = _queue.at(row);
-    const QString chosen = _chosen_output(row);
-    if (chosen.isEmpty()) {
-        _queue.skip(row, SkipReason::OutputExists);
-        _next();
-        return;
-    }
-    _queue.start(row);
-    _window._show_run_started();
     const MainWindow::VideoChoices choices = _window._video_choices();
     const auto probe = _probes.find(item.path);
     const std::optional<MediaInfo> source =
@@ -214,7 +224,7 @@ void BatchRun::_run_video(int row) {
     ++_window._run_serial; // the window's own handlers take no report of this run
     const quint64 serial = _serial;
     const auto [worker, gpu_used, compatibility] = _window.converter.start_conversion(
-        item.path, chosen, choices.video_codec, choices.audio_codec, choices.video_bitrate,
+        item.path, output, choices.video_codec, choices.audio_codec, choices.video_bitrate,
         choices.audio_bitrate, choices.resolution, choices.frame_rate,
         choices.use_gpu && _window.hardware.is_detected(), item.duration.value_or(0.0), this,
         [this, row, serial](const ProgressReport& report) {
@@ -231,28 +241,15 @@ void BatchRun::_run_video(int row) {
     _window.current_worker = worker;
 }
 
-void BatchRun::_run_image(int row) {
-    const QueueItem& item = _queue.at(row);
-    const QString target = _window.combo_image_format->currentData().toString();
-    const QString source = file_name_extension(item.path).toLower();
-    if (!MediaFormats::is_picture_conversion(source, target)) {
-        _queue.skip(row, SkipReason::NoPair);
-        _next();
-        return;
-    }
-    const QString chosen = _chosen_output(row);
-    if (chosen.isEmpty()) {
-        _queue.skip(row, SkipReason::OutputExists);
-        _next();
-        return;
-    }
-    _queue.start(row);
-    _window._show_run_started();
+void BatchRun::_run_image(int row, const QString& output, const QString& target) {
     const quint64 serial = _serial;
-    _window._image_job.start(_window.image_converter, item.path, chosen, target, this,
-                             [this, row, chosen, serial](const ImageConversionJob::Outcome& done) {
+    _window._image_job.start(_window.image_converter, _queue.at(row).path, output, target, this,
+                             [this, row, output, serial](const ImageConversionJob::Outcome& done) {
                                  if (serial == _serial)
-                                     _on_image_done(row, chosen, done);
+                                     _on_image_done(row, output, done);
+                                 // Closing waited for the picture under way.
+                                 if (std::exchange(_window._close_after_image_conversion, false))
+                                     _window.close();
                              });
 }
 
@@ -308,7 +305,7 @@ void BatchRun::_show_overall() {
     if (const std::optional<int> row = _queue.converting_row())
         done += _queue.at(*row).duration.value_or(0.0) * _queue.at(*row).percent / 100.0;
     // The speed measured over the batch so far, in media seconds per second.
-    if (remaining && done > 0 && elapsed > 0)
+    if (remaining && *remaining > 0 && done > 0 && elapsed > 0)
         time_left = ConversionWorker::_format_time(*remaining / (done / elapsed));
     _widget.show_overall(_queue.ended_count(), _queue.run_count(), time_left);
 }
@@ -317,9 +314,13 @@ void BatchRun::_finish() {
     _running = false;
     _widget.set_running(false);
     _show_overall();
+    const QueueSummary summary = _queue.summary();
+    // The progress card tells how the batch ended, not how its last file was going.
+    _window._show_run_ended(summary.failed > 0      ? OutcomeCode::Failed
+                            : summary.converted > 0 ? OutcomeCode::Succeeded
+                                                    : OutcomeCode::Stopped);
     _window._reset_ui();
     const TranslationManager& tr = _window.tr;
-    const QueueSummary summary = _queue.summary();
     const QString text =
         tr(QStringLiteral("batch_summary"))
             .replace(QStringLiteral("{converted}"), QString::number(summary.converted))

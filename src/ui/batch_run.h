@@ -46,8 +46,9 @@ public:
 
 private:
     void _next();
-    void _run_video(int row);
-    void _run_image(int row);
+    // Starts the row, already marked converting, writing `output`.
+    void _run_video(int row, const QString& output);
+    void _run_image(int row, const QString& output, const QString& target);
     // The output a row is named to, as for a single file; empty when no format is chosen.
     QString _planned_output(int row) const;
     // The output a row is written to, by the batch's answer about existing files; empty: the

@@ -181,6 +181,8 @@ public:
 
     // ---- Construction and appearance (main_window.cpp, main_window_layout.cpp) --------------
     void _init_ui();
+    // Ctrl+O picks an input, Ctrl+Return starts: the two main actions from the keyboard.
+    void _create_shortcuts();
     CompactCard* _create_file_section();
     CompactCard* _create_info_section();
     QWidget* _create_info_row(const QString& label_text, QLabel* value_label);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -126,6 +127,22 @@ void MainWindow::_init_ui() {
     auto* enter_clicks = new EnterClicks(this);
     for (QPushButton* button : central->findChildren<QPushButton*>())
         enter_clicks->install_on(button);
+    _create_shortcuts();
+}
+
+void MainWindow::_create_shortcuts() {
+    // A shortcut does what its button does, only while that button could be pressed.
+    const auto press = [](QPushButton* button) {
+        return [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        };
+    };
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
+            press(btn_select_file));
+    for (const QKeySequence& start :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(start, this), &QShortcut::activated, this, press(btn_convert));
 }
 
 CompactCard* MainWindow::_create_file_section() {

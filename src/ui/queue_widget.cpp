@@ -37,6 +37,7 @@ QueueWidget::QueueWidget(ConversionQueue& queue, const TranslationManager& tr, Q
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setShowGrid(false);
+    view->setAlternatingRowColors(true);
     view->setWordWrap(false);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setSectionResizeMode(ConversionQueue::NameColumn,
