@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
     adopt_installer_language(settings_manager);
     remove_left_over_partials(settings_manager);
     MainWindow window(settings_manager, app_path);
+    platform::watch_termination_requests(&window, [&window] { window.end_on_termination(); });
     window.show();
     return app.exec();
 }
