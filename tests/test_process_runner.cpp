@@ -69,6 +69,34 @@ private slots:
         QCOMPARE(splitter.finish(), QStringList{"b"});
     }
 
+    // Text without line ends keeps only the end of its line, at most LONGEST_LINE characters.
+    void a_line_without_end_keeps_its_tail() {
+        LineSplitter splitter;
+        const QString flood(LineSplitter::LONGEST_LINE * 10, u'x');
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(splitter.feed(flood), QStringList{});
+        QCOMPARE(splitter.feed(QStringLiteral("end\nnext")),
+                 QStringList{QString(LineSplitter::LONGEST_LINE - 3, u'x') + "end"});
+        QCOMPARE(splitter.finish(), QStringList{"next"});
+    }
+
+    // A child that writes far more than the caller keeps: each channel holds its last bytes.
+    void a_flood_of_output_keeps_its_tail() {
+        QTemporaryDir dir;
+        const QString program =
+            write_fake_program(dir.path(), "flood", "lines 1 20000 out\nerr last\n");
+        ProcessOptions options;
+        options.timeout_ms = PATIENT_MS;
+        options.max_output_bytes = 1000;
+        const ProcessResult result = run_process(program, {}, options);
+        QVERIFY(result.succeeded());
+        QVERIFY(result.output_cut);
+        QVERIFY(result.standard_output.size() <= 1000);
+        QVERIFY(result.standard_output.endsWith("out 20000\n"));
+        QCOMPARE(result.standard_error, QString("last"));
+        QVERIFY(!run_process(program, {}, {PATIENT_MS}).output_cut);
+    }
+
     void captures_channels_separately_and_merged() {
         QTemporaryDir dir;
         const QString program =

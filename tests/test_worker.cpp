@@ -274,120 +274,100 @@ private slots:
         QTest::addColumn<double>("duration");
         QTest::addColumn<bool>("reports");
         QTest::addColumn<int>("percent");
-        QTest::addColumn<double>("remaining"); // seconds at 1x; below zero: unknown
 
         // ffmpeg writes out_time_ms in microseconds, exactly like out_time_us.
-        QTest::newRow("out_time_ms") << "out_time_ms=30000000" << 60.0 << true << 50 << 30.0;
-        QTest::newRow("out_time_us") << "out_time_us=30000000" << 60.0 << true << 50 << 30.0;
+        QTest::newRow("out_time_ms") << "out_time_ms=30000000" << 60.0 << true << 50;
+        QTest::newRow("out_time_us") << "out_time_us=30000000" << 60.0 << true << 50;
         QTest::newRow("negative clock counts as the start")
-            << "out_time_ms=-2000000" << 10.0 << true << 0 << 10.0;
-        QTest::newRow("out_time_ms N/A") << "out_time_ms=N/A" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("out_time_ms infinite") << "out_time_ms=inf" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("out_time N/A, no fall-through")
-            << "out_time=N/A" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("out_time with fraction")
-            << "out_time=00:01:02.5" << 100.0 << true << 62 << 37.5;
-        QTest::newRow("out_time short fields")
-            << "out_time=1:2:3" << 7200.0 << true << 51 << 3477.0;
-        QTest::newRow("negative out_time")
-            << "out_time=-00:00:00.023220" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("surrounding space")
-            << "  out_time=00:00:01.000000 \r" << 2.0 << true << 50 << 1.0;
+            << "out_time_ms=-2000000" << 10.0 << true << 0;
+        QTest::newRow("out_time_ms N/A") << "out_time_ms=N/A" << 10.0 << false << 0;
+        QTest::newRow("out_time_ms infinite") << "out_time_ms=inf" << 10.0 << false << 0;
+        QTest::newRow("out_time N/A, no fall-through") << "out_time=N/A" << 10.0 << false << 0;
+        QTest::newRow("out_time with fraction") << "out_time=00:01:02.5" << 100.0 << true << 62;
+        QTest::newRow("out_time short fields") << "out_time=1:2:3" << 7200.0 << true << 51;
+        QTest::newRow("negative out_time") << "out_time=-00:00:00.023220" << 10.0 << false << 0;
+        QTest::newRow("surrounding space") << "  out_time=00:00:01.000000 \r" << 2.0 << true << 50;
         QTest::newRow("statistics line")
             << "frame=   10 fps=0.0 q=0.0 size=       0kB time=00:00:04.00 bitrate=N/A speed=0x"
-            << 8.0 << true << 50 << 4.0;
+            << 8.0 << true << 50;
         QTest::newRow("statistics without fraction")
-            << "size=0kB time=00:00:04 bitrate=N/A" << 8.0 << false << 0 << 0.0;
-        QTest::newRow("unknown duration") << "out_time=00:00:04.0" << 0.0 << true << 0 << -1.0;
+            << "size=0kB time=00:00:04 bitrate=N/A" << 8.0 << false << 0;
+        QTest::newRow("unknown duration") << "out_time=00:00:04.0" << 0.0 << true << 0;
         QTest::newRow("clock past the duration before the end")
-            << "out_time=00:00:12.0" << 10.0 << true << 99 << 0.0;
+            << "out_time=00:00:12.0" << 10.0 << true << 99;
         // ffmpeg ends its progress on a failed run too: the end is the outcome's to tell.
-        QTest::newRow("end of the run") << "progress=end" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("progress continues") << "progress=continue" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("other block line") << "frame=12" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("white space") << "   \t" << 10.0 << false << 0 << 0.0;
-        QTest::newRow("speed") << "speed=1.25x" << 10.0 << false << 0 << 0.0;
+        QTest::newRow("end of the run") << "progress=end" << 10.0 << false << 0;
+        QTest::newRow("progress continues") << "progress=continue" << 10.0 << false << 0;
+        QTest::newRow("other block line") << "frame=12" << 10.0 << false << 0;
+        QTest::newRow("white space") << "   \t" << 10.0 << false << 0;
+        QTest::newRow("ffmpeg's speed") << "speed=1.25x" << 10.0 << false << 0;
     }
     void progress_lines() {
         QFETCH(QString, line);
         QFETCH(double, duration);
         QFETCH(bool, reports);
         QFETCH(int, percent);
-        QFETCH(double, remaining);
         ConversionWorker worker("in", "out", {});
-        worker._parse_progress("speed=1x", duration);
-        const std::optional<ProgressReport> report = worker._parse_progress(line, duration);
+        const std::optional<ProgressReport> report = worker._parse_progress(line, duration, 0.0);
         QCOMPARE(report.has_value(), reports);
         if (report) {
             QCOMPARE(report->percent, percent);
-            QCOMPARE(report->time_remaining.has_value(), remaining >= 0);
-            if (remaining >= 0)
-                QCOMPARE(*report->time_remaining, remaining);
+            // One report tells no speed yet.
+            QVERIFY(!report->speed && !report->time_remaining);
         }
     }
 
-    void speed_reaches_the_next_report_data() {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<double>("speed"); // below zero: unknown
-        QTest::newRow("number") << "speed=1.25" << 1.25;
-        QTest::newRow("padded, with x") << "speed=   2x" << 2.0;
-        QTest::newRow("lower-case n/a") << "speed=n/a" << -1.0;
-        QTest::newRow("empty") << "speed=" << -1.0;
-        QTest::newRow("zero divides nothing") << "speed=0x" << -1.0;
-        QTest::newRow("upper-case X is not an x") << "speed=3X" << -1.0;
-    }
-    void speed_reaches_the_next_report() {
-        QFETCH(QString, line);
-        QFETCH(double, speed);
-        ConversionWorker worker("in", "out", {});
-        QVERIFY(!worker._parse_progress(line, 10));
-        const ProgressReport report = *worker._parse_progress("out_time=00:00:01.0", 10);
-        QCOMPARE(report.speed.has_value(), speed >= 0);
-        QCOMPARE(report.time_remaining.has_value(), speed >= 0);
-        if (speed >= 0) {
-            QCOMPARE(*report.speed, speed);
-            QCOMPARE(*report.time_remaining, 9 / speed);
-        }
-    }
-
-    // The time left is wall-clock time: the media time left over ffmpeg's speed, smoothed so that
-    // one odd figure does not throw it about; the bar never goes back, whichever of ffmpeg's two
-    // clocks a line comes from.
+    // The time left is wall-clock time: the media time left over the speed the reports of the
+    // last seconds show, unknown until they span two seconds; the bar never goes back, whichever
+    // of ffmpeg's two clocks a line comes from.
     void progress_over_a_run_data() {
+        QTest::addColumn<QList<double>>("times"); // wall-clock seconds of each line
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QList<int>>("percents");
-        QTest::addColumn<QList<double>>("remaining");
+        QTest::addColumn<QList<double>>("remaining"); // below zero: unknown
         QTest::newRow("half speed doubles the time left")
-            << QStringList{"speed=0.5x", "out_time=00:00:02.0"} << QList<int>{20}
-            << QList<double>{16.0};
-        QTest::newRow("a new speed moves the smoothed one by 30 %")
-            << QStringList{"speed=1x", "out_time=00:00:01.0", "speed=2x", "out_time=00:00:02.0"}
-            << QList<int>{10, 20} << QList<double>{9.0, 8.0 / 1.3};
+            << QList<double>{0, 1, 2}
+            << QStringList{"out_time=0:0:0.0", "out_time=0:0:0.5", "out_time=0:0:1.0"}
+            << QList<int>{0, 5, 10} << QList<double>{-1, -1, 18};
+        QTest::newRow("ffmpeg's own speed is not read")
+            << QList<double>{0, 0, 2}
+            << QStringList{"out_time=0:0:0.0", "speed=13.6x", "out_time=0:0:4.0"}
+            << QList<int>{0, 40} << QList<double>{-1, 3};
+        QTest::newRow("a burst at the start is forgotten after three seconds")
+            << QList<double>{0, 0.1, 2, 4, 5}
+            << QStringList{"out_time=0:0:0.0", "out_time=0:0:2.0", "out_time=0:0:2.5",
+                           "out_time=0:0:3.5", "out_time=0:0:4.0"}
+            << QList<int>{0, 20, 25, 35, 40} << QList<double>{-1, -1, 6.0, 6.5 * 3.9 / 1.5, 12.0};
         QTest::newRow("a lagging statistics line is not read once -progress lines come")
-            << QStringList{"speed=1x", "out_time=00:00:08.1", "frame=1 time=00:00:07.90 speed=1x",
-                           "out_time=00:00:08.1"}
-            << QList<int>{81, 81} << QList<double>{1.9, 1.9};
+            << QList<double>{0, 2, 2, 3}
+            << QStringList{"out_time=0:0:0.0", "out_time=0:0:02.0",
+                           "frame=1 time=00:00:01.90 speed=1x", "out_time=0:0:02.0"}
+            << QList<int>{0, 20, 20} << QList<double>{-1, 8, 12};
         QTest::newRow("an earlier clock never takes the bar back")
-            << QStringList{"speed=1x", "out_time=00:00:08.1", "out_time=00:00:07.9"}
-            << QList<int>{81, 81} << QList<double>{1.9, 1.9};
+            << QList<double>{0, 2, 3}
+            << QStringList{"out_time=0:0:0.0", "out_time=0:0:08.1", "out_time=0:0:07.9"}
+            << QList<int>{0, 81, 81} << QList<double>{-1, 1.9 * 2 / 8.1, 1.9 * 3 / 8.1};
     }
     void progress_over_a_run() {
+        QFETCH(QList<double>, times);
         QFETCH(QStringList, lines);
         QFETCH(QList<int>, percents);
         QFETCH(QList<double>, remaining);
         ConversionWorker worker("in", "out", {});
         QList<int> seen_percents;
         QList<double> seen_remaining;
-        for (const QString& line : lines)
-            if (const std::optional<ProgressReport> report = worker._parse_progress(line, 10)) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (const std::optional<ProgressReport> report =
+                    worker._parse_progress(lines.at(i), 10, times.at(i))) {
                 seen_percents << report->percent;
                 seen_remaining << report->time_remaining.value_or(-1);
+                QCOMPARE(report->speed.has_value(), report->time_remaining.has_value());
             }
         QCOMPARE(seen_percents, percents);
         QCOMPARE(seen_remaining.size(), remaining.size());
         for (qsizetype i = 0; i < remaining.size(); ++i)
             QVERIFY2(qAbs(seen_remaining.at(i) - remaining.at(i)) < 1e-9,
-                     qPrintable(QString::number(seen_remaining.at(i))));
+                     qPrintable(QStringLiteral("%1: %2").arg(i).arg(seen_remaining.at(i))));
     }
 
     void progress_info_data() {
@@ -406,7 +386,8 @@ private slots:
         QFETCH(int, percent);
         QFETCH(double, remaining);
         ConversionWorker worker("in", "out", {});
-        worker._parse_progress("speed=2x", duration);
+        worker._parse_progress("out_time=0:0:0.0", 100, 0);
+        worker._parse_progress("out_time=0:0:4.0", 100, 2); // 2x
         const ProgressReport report = worker._build_progress_info(current, duration);
         QCOMPARE(report.percent, percent);
         QCOMPARE(report.time_remaining.has_value(), remaining >= 0);

@@ -42,7 +42,10 @@ QVariant ConversionQueue::headerData(int section, Qt::Orientation orientation, i
 
 void ConversionQueue::add(const QString& path, qint64 input_size) {
     beginInsertRows({}, size(), size());
-    _items.push_back({path, input_size});
+    QueueItem item;
+    item.path = path;
+    item.input_size = input_size;
+    _items.push_back(std::move(item));
     endInsertRows();
 }
 

@@ -20,8 +20,12 @@
 
 namespace {
 
-// How much each new speed that ffmpeg reports moves the smoothed speed.
-constexpr double SPEED_SMOOTHING = 0.3;
+// The speed of a run is measured over the last seconds of its reports: ffmpeg's own figure is
+// the average since its start, which its first burst of output (audio ahead of a VP9 encoder
+// still filling its look-ahead) puts at 13x for a run going at 0.8x. The time left is unknown
+// until the reports span a few seconds.
+constexpr double SPEED_WINDOW_S = 3.0;
+constexpr double SPEED_MIN_SPAN_S = 2.0;
 
 // How often the reading loop wakes up to look at the stop flag while ffmpeg is silent, and how
 // long a child that was asked to end may take to finish its file before it is killed.
@@ -139,7 +143,8 @@ QStringList ConversionWorker::_build_ffmpeg_command(const std::optional<MediaInf
 }
 
 std::optional<ProgressReport> ConversionWorker::_parse_progress(const QString& raw_line,
-                                                                double total_duration) {
+                                                                double total_duration,
+                                                                std::optional<double> now) {
     static const QRegularExpression clock(QStringLiteral(R"(^(\d+):(\d+):(\d+(?:\.\d+)?))"));
     static const QRegularExpression stats_time(QStringLiteral(R"(time=(\d+):(\d+):(\d+\.\d+))"));
 
@@ -147,17 +152,6 @@ std::optional<ProgressReport> ConversionWorker::_parse_progress(const QString& r
     if (line.isEmpty())
         return std::nullopt;
     std::optional<double> current;
-    if (line.startsWith(QStringLiteral("speed="))) {
-        QString speed = value_after_equals(line);
-        if (speed.endsWith(u'x'))
-            speed.chop(1);
-        const std::optional<double> value = finite_number(speed);
-        if (value && *value > 0)
-            _smoothed_speed = _smoothed_speed
-                                  ? *_smoothed_speed + SPEED_SMOOTHING * (*value - *_smoothed_speed)
-                                  : *value;
-        return std::nullopt;
-    }
     if (line.startsWith(QStringLiteral("out_time_ms=")) ||
         line.startsWith(QStringLiteral("out_time_us="))) {
         // Despite its name, ffmpeg writes out_time_ms in microseconds, like out_time_us.
@@ -180,22 +174,41 @@ std::optional<ProgressReport> ConversionWorker::_parse_progress(const QString& r
     // The clock starts below zero for a source with an early audio start, and the statistics
     // line can lag the -progress block: the bar only ever moves forward.
     _furthest_time = std::max(_furthest_time, *current);
+    _measure_speed(now ? *now : _seconds_since_first_report());
     return _build_progress_info(_furthest_time, total_duration);
+}
+
+double ConversionWorker::_seconds_since_first_report() {
+    if (!_wall_clock.isValid())
+        _wall_clock.start();
+    return _wall_clock.nsecsElapsed() / 1e9;
+}
+
+void ConversionWorker::_measure_speed(double now) {
+    _recent_clock.emplace_back(now, _furthest_time);
+    // The oldest sample kept is the last one at least a window old.
+    while (_recent_clock.size() > 2 && _recent_clock[1].first <= now - SPEED_WINDOW_S)
+        _recent_clock.pop_front();
+    const auto& [then, media_then] = _recent_clock.front();
+    const double span = now - then;
+    const double advanced = _furthest_time - media_then;
+    if (span >= SPEED_MIN_SPAN_S && advanced > 0)
+        _speed = advanced / span;
 }
 
 ProgressReport ConversionWorker::_build_progress_info(double current_time,
                                                       double total_duration) const {
     ProgressReport report;
-    report.speed = _smoothed_speed;
+    report.speed = _speed;
     if (total_duration > 0) {
         // ffmpeg's clock can pass the probed duration before the file is finished (audio
         // padding, a changed frame rate), and ffmpeg ends its progress even when it fails:
         // 100 belongs to a successful outcome alone.
         const double percent = std::trunc(current_time / total_duration * 100);
         report.percent = static_cast<int>(std::clamp(percent, 0.0, 99.0));
-        if (_smoothed_speed)
+        if (_speed)
             report.time_remaining =
-                std::max(total_duration - std::max(current_time, 0.0), 0.0) / *_smoothed_speed;
+                std::max(total_duration - std::max(current_time, 0.0), 0.0) / *_speed;
     }
     return report;
 }

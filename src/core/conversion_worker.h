@@ -5,6 +5,7 @@
 #include "core/platform/paths_platform.h"
 #include "core/platform/process_platform.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -64,7 +65,10 @@ public:
     // The command for this run; `source`, the probe of the input, lets it keep the picture's
     // orientation, aspect, colours and subtitles right.
     QStringList _build_ffmpeg_command(const std::optional<MediaInfo>& source = std::nullopt) const;
-    std::optional<ProgressReport> _parse_progress(const QString& line, double total_duration);
+    // One line of ffmpeg's output; `now`, the wall-clock seconds of the line, defaults to the
+    // time since the run's first line.
+    std::optional<ProgressReport> _parse_progress(const QString& line, double total_duration,
+                                                  std::optional<double> now = std::nullopt);
     ProgressReport _build_progress_info(double current_time, double total_duration) const;
     static QString _format_time(double seconds);
 
@@ -109,11 +113,16 @@ private:
     std::optional<MediaInfo> _source;
     QString _partial_file;
 
-    // What the progress lines have told so far: ffmpeg's speed, smoothed; the furthest point of
-    // the output reached, so that the bar never goes back; whether -progress lines have come,
-    // after which the statistics lines (whose time= can disagree) are not read.
-    std::optional<double> _smoothed_speed;
+    // What the progress lines have told so far: the furthest point of the output reached, so
+    // that the bar never goes back; whether -progress lines have come, after which the
+    // statistics lines (whose time= can disagree) are not read; the (wall, media) seconds of the
+    // recent reports and the speed they show.
     double _furthest_time = 0;
     bool _progress_clock_seen = false;
+    QElapsedTimer _wall_clock;
+    std::deque<std::pair<double, double>> _recent_clock;
+    std::optional<double> _speed;
+    double _seconds_since_first_report();
+    void _measure_speed(double now);
     std::deque<QString> _recent_output;
 };

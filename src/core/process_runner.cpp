@@ -14,19 +14,57 @@ constexpr int STOP_POLL_MS = 20;
 
 enum class Wait { Finished, TimedOut, Stopped };
 
-// Waits for the child to end within the time limit, watching the stop flag when there is one.
-Wait wait_for_child(QProcess& process, const ProcessOptions& options) {
-    if (options.stop == nullptr)
-        return process.waitForFinished(options.timeout_ms) ? Wait::Finished : Wait::TimedOut;
+// The last `limit` bytes of a channel. Cut once it holds twice that, so that keeping the tail of
+// a long flood costs a copy now and then, not one per read.
+class OutputTail {
+public:
+    explicit OutputTail(qint64 limit) : limit_(limit) {}
+    void append(const QByteArray& more) {
+        bytes_ += more;
+        if (bytes_.size() > 2 * limit_)
+            cut();
+    }
+    QByteArray take() {
+        if (bytes_.size() > limit_)
+            cut();
+        return std::move(bytes_);
+    }
+    bool was_cut() const { return cut_ || bytes_.size() > limit_; }
+
+private:
+    void cut() {
+        bytes_.remove(0, bytes_.size() - limit_);
+        cut_ = true;
+    }
+    qint64 limit_;
+    QByteArray bytes_;
+    bool cut_ = false;
+};
+
+// Waits for the child to end within the time limit, watching the stop flag when there is one,
+// and keeps the tail of its output as it comes, so that QProcess never holds more than a read's
+// worth.
+Wait wait_for_child(QProcess& process, const ProcessOptions& options, OutputTail& out,
+                    OutputTail& err) {
+    const auto drain = [&] {
+        out.append(process.readAllStandardOutput());
+        if (!options.merge_channels) // QProcess warns when asked for a channel it merged
+            err.append(process.readAllStandardError());
+    };
     const QDeadlineTimer deadline(options.timeout_ms < 0 ? QDeadlineTimer::Forever
                                                          : QDeadlineTimer(options.timeout_ms));
-    while (!*options.stop) {
+    while (!(options.stop && *options.stop)) {
         const qint64 left = deadline.remainingTime(); // -1: no limit
         if (left == 0)
             return Wait::TimedOut;
         const int slice = left < 0 ? STOP_POLL_MS : int(std::min<qint64>(left, STOP_POLL_MS));
-        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning)
+        process.waitForReadyRead(slice);
+        drain();
+        if (process.state() == QProcess::NotRunning) {
+            process.waitForFinished(-1);
+            drain();
             return Wait::Finished;
+        }
     }
     return Wait::Stopped;
 }
@@ -43,7 +81,9 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
         return result;
     }
     result.started = true;
-    const Wait end = wait_for_child(process, options);
+    OutputTail out(options.max_output_bytes);
+    OutputTail err(options.max_output_bytes);
+    const Wait end = wait_for_child(process, options, out, err);
     if (end != Wait::Finished) {
         process.kill();
         process.waitForFinished(-1);
@@ -55,9 +95,9 @@ ProcessResult run_process(const QString& program, const QStringList& arguments,
     }
     result.crashed = end == Wait::Finished && process.exitStatus() == QProcess::CrashExit;
     result.exit_code = process.exitCode();
-    result.standard_output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    if (!options.merge_channels) // QProcess warns when asked for a channel it merged
-        result.standard_error = QString::fromLocal8Bit(process.readAllStandardError());
+    result.output_cut = out.was_cut() || err.was_cut();
+    result.standard_output = QString::fromLocal8Bit(out.take());
+    result.standard_error = QString::fromLocal8Bit(err.take());
     if (result.crashed)
         result.error_description = process.errorString();
     return result;
@@ -93,11 +133,13 @@ QStringList LineSplitter::feed(const QString& chunk) {
                 continue; // the LF of a CR LF pair: the line has already ended
         }
         if (c == u'\n' || c == u'\r') {
-            lines.append(pending_);
+            lines.append(pending_.right(LONGEST_LINE));
             pending_.clear();
             pending_cr_ = c == u'\r';
         } else {
             pending_.append(c);
+            if (pending_.size() > 2 * LONGEST_LINE) // cut now and then, not at every character
+                pending_.remove(0, pending_.size() - LONGEST_LINE);
         }
     }
     return lines;
@@ -106,7 +148,7 @@ QStringList LineSplitter::feed(const QString& chunk) {
 QStringList LineSplitter::finish() {
     QStringList lines;
     if (!pending_.isEmpty())
-        lines.append(pending_);
+        lines.append(pending_.right(LONGEST_LINE));
     pending_.clear();
     pending_cr_ = false;
     return lines;

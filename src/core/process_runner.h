@@ -17,6 +17,9 @@ struct ProcessOptions {
     // wants the answer); run_process then reports it as stopped.
     const std::atomic<bool>* stop = nullptr;
     bool lowest_priority = false; // for work that must never slow the user's own
+    // Of each channel, only the last this many bytes are kept: a child that floods its output
+    // costs no more memory than that.
+    qint64 max_output_bytes = 16 * 1024 * 1024;
 };
 
 struct ProcessResult {
@@ -27,6 +30,7 @@ struct ProcessResult {
     int exit_code = -1;
     QString standard_output; // the merged stream when merge_channels is set
     QString standard_error;
+    bool output_cut = false;   // a channel gave more than max_output_bytes; its start is lost
     QString error_description; // the launcher's words when the invocation failed
 
     bool succeeded() const {
@@ -60,6 +64,10 @@ public:
     QStringList feed(const QString& chunk);
     // The last, unterminated line, if any; the splitter is empty afterwards.
     QStringList finish();
+
+    // A line longer than this keeps only its end: a child writing without line ends costs no
+    // more than that.
+    static constexpr qsizetype LONGEST_LINE = 4096;
 
 private:
     QString pending_;

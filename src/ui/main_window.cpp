@@ -95,6 +95,8 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
       dialogs(std::move(services.dialogs)),
       _initial_mode(_stored_text("conversion_mode", QStringLiteral("video"))),
       _last_gpu_state(_stored_flag("use_gpu", true)) {
+    // The font before the widgets: each starts with it, and none has to be told of a change.
+    _apply_global_font();
     _init_ui();
     _apply_theme();
     _load_window_settings();
@@ -133,7 +135,6 @@ void MainWindow::_apply_theme() {
     }
     // The empty text removes any previous sheet, leaving Qt's own look.
     setStyleSheet(style_sheet);
-    _apply_global_font();
     // The title bar that Windows draws follows the sheet: light only for the light theme.
     platform::set_dark_title_bar(winId(), !path.endsWith(QLatin1String("/light.qss")));
 }

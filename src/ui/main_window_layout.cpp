@@ -382,8 +382,10 @@ QWidget* MainWindow::_create_video_controls() {
 
 QWidget* MainWindow::_create_image_controls() {
     image_controls = new QWidget;
-    // Qt's default spacing and margins, unlike the video page.
+    // The video page's spacing and margins, so that its card lines up with the others.
     auto* page = new QVBoxLayout(image_controls);
+    page->setSpacing(kGap);
+    page->setContentsMargins(0, 0, 0, 0);
 
     auto* card = new CompactCard(tr(QStringLiteral("image_settings")));
     auto* body = card->body_as<QVBoxLayout>();
