@@ -302,12 +302,17 @@ void BatchRun::_show_overall() {
     const std::optional<double> remaining = _queue.remaining_seconds();
     const double elapsed = double(_clock.elapsed()) / 1000.0;
     double done = _media_seconds_done;
-    if (const std::optional<int> row = _queue.converting_row())
+    double files_done = _queue.ended_count();
+    if (const std::optional<int> row = _queue.converting_row()) {
         done += _queue.at(*row).duration.value_or(0.0) * _queue.at(*row).percent / 100.0;
+        files_done += _queue.at(*row).percent / 100.0;
+    }
     // The speed measured over the batch so far, in media seconds per second.
     if (remaining && *remaining > 0 && done > 0 && elapsed > 0)
         time_left = ConversionWorker::_format_time(*remaining / (done / elapsed));
-    _widget.show_overall(_queue.ended_count(), _queue.run_count(), time_left);
+    const int total = _queue.run_count();
+    _widget.show_overall(total > 0 ? files_done / total : 0, _queue.ended_count(), total,
+                         time_left);
 }
 
 void BatchRun::_finish() {

@@ -90,8 +90,8 @@ void QueueWidget::set_running(bool running) {
     _update_buttons();
 }
 
-void QueueWidget::show_overall(int ended, int total, const QString& time_left) {
-    overall_bar->setValue(total > 0 ? ended * 100 / total : 0);
+void QueueWidget::show_overall(double fraction, int ended, int total, const QString& time_left) {
+    overall_bar->setValue(int(fraction * 100));
     QString text = _tr(QStringLiteral("batch_overall"))
                        .replace(QStringLiteral("{done}"), QString::number(ended))
                        .replace(QStringLiteral("{total}"), QString::number(total));

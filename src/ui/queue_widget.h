@@ -21,8 +21,9 @@ public:
 
     // While the batch runs: Clear is off, the overall line shows.
     void set_running(bool running);
-    // The overall line: files ended of those that run, and the time left when known.
-    void show_overall(int ended, int total, const QString& time_left);
+    // The overall bar (`fraction` of the batch done, the file under way counted in part) and
+    // line: files ended of those that run, and the time left when known.
+    void show_overall(double fraction, int ended, int total, const QString& time_left);
 
     QTableView* view = nullptr;
     QPushButton* btn_remove = nullptr;
