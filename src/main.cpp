@@ -60,6 +60,7 @@ int main(int argc, char* argv[]) {
     remove_left_over_partials(settings_manager);
     SizeSampler::remove_stale_folders(); // a killed program's samples
     MainWindow window(settings_manager, app_path);
+    platform::watch_termination_requests(&window, [&window] { window.end_on_termination(); });
     window.show();
     return app.exec();
 }
