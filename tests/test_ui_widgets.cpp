@@ -1,4 +1,5 @@
 #include "ui/compact_card.h"
+#include "ui/dialogs.h"
 #include "ui/drop_zone.h"
 #include "ui/wheel_guard.h"
 
@@ -19,6 +20,7 @@
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -64,6 +66,23 @@ std::unique_ptr<QMimeData> mime_with(const QList<QUrl>& urls, const QString& tex
 QWheelEvent wheel_up() {
     return QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+
+// The lines `text` takes in the application's font at `width` pixels, word-wrapped as a
+// message box wraps it.
+QStringList wrapped_lines(const QString& text, int width) {
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QString write_image(const QString& dir, const QString& name, const QSize& size) {
@@ -471,6 +490,51 @@ private slots:
         QCOMPARE(spin->value(), value);
         QCOMPARE(parent_wheel.count, parent_wheels);
         QCOMPARE(spin->hasFocus(), focused);
+    }
+
+    void drive_letters_are_joined_data() {
+        const QString joiner(QChar(0x2060));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("backslash") << "Cannot write C:\\Users\\x"
+                                   << "Cannot write C:" + joiner + "\\Users\\x";
+        QTest::newRow("slash, lower case") << "(d:/v)"
+                                           << "(d:" + joiner + "/v)";
+        QTest::newRow("two paths") << "C:\\a D:\\b"
+                                   << "C:" + joiner + "\\a D:" + joiner + "\\b";
+        QTest::newRow("word's end") << "Note:\\a"
+                                    << "Note:\\a";
+        QTest::newRow("no separator") << "Disk C: is full"
+                                      << "Disk C: is full";
+        QTest::newRow("Unix path") << "/home/a/b.mp4"
+                                   << "/home/a/b.mp4";
+    }
+
+    void drive_letters_are_joined() {
+        QFETCH(QString, text);
+        QFETCH(QString, joined);
+        QCOMPARE(with_drives_joined(text), joined);
+    }
+
+    void a_long_path_never_wraps_after_its_drive_data() {
+        QTest::addColumn<QString>("text");
+        const QString folder =
+            QStringLiteral("\\Users\\someone\\Videos\\Holidays_2026_Brittany_and_Normandy");
+        QTest::newRow("English") << "The output file could not be written: C:" + folder +
+                                        "\\clip.mp4";
+        QTest::newRow("French") << QString::fromUtf8(
+                                       "Le fichier de sortie n’a pas pu être écrit : C:") +
+                                       folder + "\\clip.mp4";
+    }
+
+    void a_long_path_never_wraps_after_its_drive() {
+        QFETCH(QString, text);
+        const QString shown = with_drives_joined(text);
+        const int width = QFontMetrics(QApplication::font()).horizontalAdvance(text) / 2;
+        const QStringList lines = wrapped_lines(shown, width);
+        QVERIFY2(lines.size() > 1, qPrintable(lines.join('|')));
+        for (const QString& line : lines)
+            QVERIFY2(!line.endsWith(QStringLiteral("C:")), qPrintable(lines.join('|')));
     }
 
     void unregistering_an_unknown_widget_does_nothing() {

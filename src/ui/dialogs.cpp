@@ -7,9 +7,18 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <vector>
+
+QString with_drives_joined(const QString& text) {
+    // A lone letter and its colon before a separator (C:\ or d:/), not a word's end (Note:/).
+    static const QRegularExpression drive(
+        QStringLiteral("(?<![\\p{L}\\p{N}])([A-Za-z]:)(?=[\\\\/])"));
+    QString joined = text;
+    return joined.replace(drive, QStringLiteral("\\1") + QChar(0x2060));
+}
 
 namespace {
 
@@ -17,7 +26,7 @@ namespace {
 // button clicked, or -1 for none.
 int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
         const QStringList& answers, QMessageBox::ButtonRole role, bool with_ok) {
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(icon, title, with_drives_joined(text), QMessageBox::NoButton, parent);
     std::vector<QAbstractButton*> buttons;
     for (const QString& answer : answers)
         buttons.push_back(box.addButton(answer, role));
@@ -35,22 +44,24 @@ int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QSt
 } // namespace
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    QMessageBox::warning(parent, title, with_drives_joined(text));
 }
 
 void QtDialogs::critical(QWidget* parent, const QString& title, const QString& text,
                          const QString& details) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, title, with_drives_joined(text), QMessageBox::Ok,
+                    parent);
     box.setDetailedText(details);
     box.exec();
 }
 
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    QMessageBox::information(parent, title, with_drives_joined(text));
 }
 
 bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, title, with_drives_joined(text),
+                    QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     _open_question = &box;
@@ -65,7 +76,8 @@ void QtDialogs::close_question() {
 
 ReplaceChoice QtDialogs::ask_replace(QWidget* parent, const QString& title, const QString& text,
                                      const QString& replace_text, const QString& keep_both_text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, title, with_drives_joined(text), QMessageBox::NoButton,
+                    parent);
     QPushButton* replace = box.addButton(replace_text, QMessageBox::DestructiveRole);
     QPushButton* keep_both = box.addButton(keep_both_text, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);

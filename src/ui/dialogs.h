@@ -7,6 +7,11 @@
 class QMessageBox;
 class QWidget;
 
+// `text` with each drive letter bound to the path after it by a WORD JOINER (U+2060): the line
+// breaker would otherwise end a line right after "C:", the only break inside a Windows path
+// without spaces, and leave the drive alone at the end of a line.
+QString with_drives_joined(const QString& text);
+
 // The answers to "the output file exists".
 enum class ReplaceChoice { Replace, KeepBoth, Cancel };
 
