@@ -577,6 +577,10 @@ smoke_check() {
     local app="$WINEPREFIX/drive_c/Program Files/Vantorq Video Converter"
     local entry="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorq Video Converter.lnk"
     wineboot --init >/dev/null 2>&1
+    # Wine's X11 driver waits up to 2 s for a window manager to withdraw each window it hides,
+    # the main window at its close included; Xvfb has none. Unmanaged windows skip that wait,
+    # so the close below is timed on the program alone.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     wine "$installer" /S
     wineserver --wait
     for file in "$app/vantorq-video-converter.exe" "$app/uninstall.exe" "$app/qt.conf" \
