@@ -3,6 +3,7 @@
 #include "core/platform/paths_platform.h"
 #include "core/platform/process_platform.h"
 #include "core/settings.h"
+#include "core/size_sampler.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -57,7 +58,9 @@ int main(int argc, char* argv[]) {
     SettingsManager settings_manager;
     adopt_installer_language(settings_manager);
     remove_left_over_partials(settings_manager);
+    SizeSampler::remove_stale_folders(); // a killed program's samples
     MainWindow window(settings_manager, app_path);
+    platform::watch_termination_requests(&window, [&window] { window.end_on_termination(); });
     window.show();
     return app.exec();
 }

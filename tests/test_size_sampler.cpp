@@ -6,9 +6,11 @@
 #include "test_media.h"
 #include "worker_reports.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +195,36 @@ private slots:
         QVERIFY(!sampler.is_running());
         QTest::qWait(100);
         QCOMPARE(measured.count() + not_measured.count(), 0);
+    }
+
+    // At start-up the folders of a killed program go; a running instance's stay, and so do
+    // other names and links.
+    void stale_folders_go() {
+        QTemporaryDir parent;
+        QProcess ended;
+        ended.start(write_fake_program(parent.path(), "ended", ""), QStringList{});
+        QVERIFY(ended.waitForStarted(-1));
+        const qint64 ended_pid = ended.processId();
+        QVERIFY(ended.waitForFinished(-1));
+        const std::unique_ptr<QTemporaryDir> own = SizeSampler::make_folder(parent.path());
+        QVERIFY(own->isValid());
+        QVERIFY(
+            QFileInfo(own->path())
+                .fileName()
+                .startsWith(
+                    QStringLiteral("vantorq-sample-%1-").arg(QCoreApplication::applicationPid())));
+        QDir folder(parent.path());
+        const QString stale = QStringLiteral("vantorq-sample-%1-AbCdEf").arg(ended_pid);
+        QVERIFY(folder.mkpath(stale + "/deeper"));
+        QFile sample(folder.filePath(stale + "/sample.mp4"));
+        QVERIFY(sample.open(QIODevice::WriteOnly));
+        sample.close();
+        QVERIFY(folder.mkdir("vantorq-sample-unowned"));
+
+        QCOMPARE(SizeSampler::remove_stale_folders(parent.path()), 1);
+        QVERIFY(!folder.exists(stale));
+        QVERIFY(QFileInfo(own->path()).isDir());
+        QVERIFY(folder.exists("vantorq-sample-unowned"));
     }
 
 private:

@@ -191,9 +191,10 @@ private slots:
     void where_the_samples_go() {
         QFETCH(double, duration);
         SampleMeasure first;
-        first.window = first_sample_window(duration);
+        first.window = first_sample_window(duration, 1920 * 1080);
         QCOMPARE(first.window.length, 2.0);
         QCOMPARE(first.window.start + 1, duration / 2);
+        QCOMPARE(first_sample_window(duration, 1280 * 720).length, 3.0);
         QFETCH(double, wall);
         QFETCH(double, cpu);
         QFETCH(QList<double>, windows);
@@ -207,7 +208,7 @@ private slots:
     }
 
     void a_short_source_is_encoded_whole() {
-        const SampleWindow window = first_sample_window(4);
+        const SampleWindow window = first_sample_window(4, 1920 * 1080);
         QCOMPARE(window.start, 0.0);
         QCOMPARE(window.length, 4.0);
         QVERIFY(covers_whole_source(window, 4));

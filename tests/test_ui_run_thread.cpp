@@ -1,6 +1,7 @@
 // Video runs from the window, each on the controller's worker thread: real clips converted by
 // the real ffmpeg, stopping, a failing ffmpeg, closing during a run, and the boxes of a start.
 
+#include "core/platform/process_platform.h"
 #include "core/process_runner.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
@@ -9,12 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTest>
+#include <csignal>
 
 #include <map>
 #include <memory>
@@ -427,6 +430,24 @@ private slots:
                  (QStringList{QStringLiteral("question"), QStringLiteral("question")}));
         QVERIFY(window->error_log().isEmpty());
     }
+
+#ifndef Q_OS_WIN // Windows has no SIGTERM; a closing session reaches the window through Qt
+    // A log-out or shutdown sends SIGTERM: the run ends as a stop does, asking nothing, its
+    // ffmpeg ended and its partial file removed.
+    void a_termination_request_ends_the_run_as_a_stop() {
+        start_long_run();
+        platform::watch_termination_requests(&**window,
+                                             [this] { (*window)->end_on_termination(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(output_folder()).entryList(QDir::Files).isEmpty(),
+                                 10000); // the partial file
+        std::raise(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!(*window)->isVisible(), 5000);
+        QCOMPARE(dialogs().kinds(), QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(count_child_processes_named(QStringLiteral("ffmpeg")), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(output_folder()).entryList(QDir::Files), QStringList{},
+                                  2000);
+    }
+#endif
 
     void start_brings_a_codec_the_container_refuses_in_line() {
         prepare_video(make_clip(media.path(), QStringLiteral("clip.mov"), small_clip()),

@@ -433,8 +433,12 @@ private slots:
                 middle.insert(now.percent);
         }
         QVERIFY2(middle.size() >= 2, "the run should be seen in between, not only at its ends");
-        QVERIFY(reports.progress.last().speed.value_or(0) > 0);
-        QVERIFY(reports.progress.last().time_remaining);
+        // The speed is known once the reports span two seconds, which a fast machine may not
+        // reach; the time left comes with it.
+        for (const ProgressReport& report : reports.progress) {
+            QCOMPARE(report.time_remaining.has_value(), report.speed.has_value());
+            QVERIFY(report.speed.value_or(1) > 0);
+        }
     }
 
     void stop_in_the_middle_cancels_and_ends_ffmpeg() {

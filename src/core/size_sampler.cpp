@@ -1,12 +1,15 @@
 #include "core/size_sampler.h"
 
+#include "core/conversion_command.h"
 #include "core/platform/process_platform.h"
 #include "core/process_runner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,6 +25,8 @@ constexpr int END_WAIT_MS = 3000;
 // ffmpeg's -benchmark line comes last; the rest of its output is of no use here.
 constexpr qsizetype KEPT_OUTPUT_CHARS = 4096;
 
+const QString FOLDER_PREFIX = QStringLiteral("vantorq-sample-");
+
 QStringList packet_listing_arguments(const QString& sample_path) {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
@@ -30,6 +35,14 @@ QStringList packet_listing_arguments(const QString& sample_path) {
             QStringLiteral("-of"),
             QStringLiteral("compact=p=0"),
             ffmpeg_file_argument(sample_path)};
+}
+
+qint64 output_pixels(const SampleJob& job) {
+    if (!job.source.video_stream)
+        return 0;
+    const std::optional<FrameSize> size = output_frame_size(
+        job.params.resolution.value_or(QStringLiteral("auto")), *job.source.video_stream);
+    return size ? qint64(size->width) * size->height : 0;
 }
 
 } // namespace
@@ -50,13 +63,12 @@ void SizeSampler::start(const SampleJob& job) {
     cancel();
     _job = job;
     _budget = sample_budget(job.source.duration);
-    _folder = std::make_unique<QTemporaryDir>(
-        QDir::temp().filePath(QStringLiteral("vantorq-sample-XXXXXX")));
+    _folder = make_folder();
     if (!_folder->isValid() || job.source.duration <= 0) {
         _finish();
         return;
     }
-    _encode(first_sample_window(job.source.duration));
+    _encode(first_sample_window(job.source.duration, output_pixels(job)));
 }
 
 void SizeSampler::cancel() {
@@ -68,6 +80,28 @@ void SizeSampler::cancel() {
     _samples.clear();
     _spent_wall = 0;
     _spent_cpu = 0;
+}
+
+std::unique_ptr<QTemporaryDir> SizeSampler::make_folder(const QString& parent) {
+    return std::make_unique<QTemporaryDir>(
+        QDir(parent).filePath(FOLDER_PREFIX + QString::number(QCoreApplication::applicationPid()) +
+                              QStringLiteral("-XXXXXX")));
+}
+
+int SizeSampler::remove_stale_folders(const QString& parent) {
+    static const QRegularExpression owned(QStringLiteral(R"(^vantorq-sample-([1-9][0-9]{0,9})-)"));
+    int removed = 0;
+    const QFileInfoList entries = QDir(parent).entryInfoList(
+        {FOLDER_PREFIX + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = owned.match(entry.fileName());
+        if (!match.hasMatch() || entry.isSymLink() ||
+            platform::is_running_instance(match.captured(1).toLongLong()))
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 QString SizeSampler::temporary_folder() const {

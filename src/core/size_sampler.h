@@ -4,6 +4,7 @@
 #include "core/conversion_worker.h"
 #include "core/size_sampling.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -46,6 +47,14 @@ public:
     bool is_running() const { return _job.has_value(); }
     // The folder the samples go to while a measurement runs; empty otherwise.
     QString temporary_folder() const;
+
+    // A new folder for samples under `parent`, named with this process's id
+    // ("vantorq-sample-<pid>-XXXXXX"), so that a later start can tell it from a running
+    // instance's.
+    static std::unique_ptr<QTemporaryDir> make_folder(const QString& parent = QDir::tempPath());
+    // Removes the sample folders under `parent` that a killed program left: those whose id is
+    // no running instance's. Links are left alone. Returns how many went.
+    static int remove_stale_folders(const QString& parent = QDir::tempPath());
 
 signals:
     void measured(const SizeMeasurement& measurement);

@@ -11,10 +11,12 @@ namespace {
 // A source this short is encoded whole: windows would cover most of it anyway, and a few
 // seconds encode quickly.
 constexpr double SHORT_SOURCE_SECONDS = 6.0;
-constexpr double FIRST_WINDOW_SECONDS = 2.0;
-// A window needs a tail beyond its head to tell anything; windows longer than the maximum add
-// little once the budget is spent.
-constexpr double MIN_WINDOW_SECONDS = SAMPLE_HEAD_SECONDS + SAMPLE_TAIL_SECONDS;
+constexpr double FIRST_WINDOW_SECONDS = 3.0;
+constexpr double LARGE_FIRST_WINDOW_SECONDS = 2.0;
+constexpr qint64 LARGE_PICTURE_PIXELS = 1280 * 720;
+// A window tells something only with a tail after a settled head (easy pictures take up to two
+// seconds); windows longer than the maximum add little once the budget is spent.
+constexpr double MIN_WINDOW_SECONDS = 3.0;
 constexpr double MAX_WINDOW_SECONDS = 10.0;
 constexpr double ENCODE_TIME_SHARE = 0.1;
 constexpr double CPU_BUDGET_SECONDS = 5.0;
@@ -187,10 +189,12 @@ SampleBudget sample_budget(double duration) {
     return {ENCODE_TIME_SHARE * std::max(duration, 0.0), CPU_BUDGET_SECONDS};
 }
 
-SampleWindow first_sample_window(double duration) {
+SampleWindow first_sample_window(double duration, qint64 pixels) {
     if (duration <= SHORT_SOURCE_SECONDS)
         return {0, duration};
-    return {duration / 2 - FIRST_WINDOW_SECONDS / 2, FIRST_WINDOW_SECONDS};
+    const double length =
+        pixels > LARGE_PICTURE_PIXELS ? LARGE_FIRST_WINDOW_SECONDS : FIRST_WINDOW_SECONDS;
+    return {duration / 2 - length / 2, length};
 }
 
 std::vector<SampleWindow> further_sample_windows(double duration, const SampleMeasure& first,

@@ -80,9 +80,11 @@ struct SampleBudget {
 };
 SampleBudget sample_budget(double duration);
 
-// The first sample: the whole source when it is short, else two seconds from its middle, which
-// also tell how fast the chosen settings encode.
-SampleWindow first_sample_window(double duration);
+// The first sample: the whole source when it is short, else a window from its middle, which
+// also tells how fast the chosen settings encode: three seconds for pictures of up to 1280x720
+// (rate control on an easy picture settles within two), two for larger ones, whose encode costs
+// more. `pixels`: the output picture's, 0 for sound alone.
+SampleWindow first_sample_window(double duration, qint64 pixels);
 
 // The samples that follow `first` within what is left of `budget`: one for the rest of the
 // whole source when that fits (the size is then exact), else two windows around the quarter

@@ -325,6 +325,10 @@ public:
     // the codec-adjustment box when it changed something.
     void _show_start_adjustments(const CompatibilityInfo& compatibility);
 
+    // The system asks the program to end (SIGTERM at a log-out): the window closes as if the
+    // user had confirmed the stop of a running conversion.
+    void end_on_termination();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -352,6 +356,7 @@ private:
     void _take_image_input(const QString& path, const QString& extension);
     void _take_video_input(const QString& path, const QString& extension);
     void _forget_input();
+    bool _terminating = false; // end_on_termination has been called
     void _take_in_other_mode(const QString& path, const QString& mode);
     void _refuse_pictureless_input();
     void _tell_streams_left_out();

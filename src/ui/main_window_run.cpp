@@ -343,6 +343,14 @@ QString MainWindow::_confirmed_output_path(const QString& output_path) {
     return free_path;
 }
 
+void MainWindow::end_on_termination() {
+    // Ends as a stop does: the child ended and the partial file removed, before the program
+    // goes.
+    _terminating = true;
+    dialogs->close_question();
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (_image_job.is_running()) {
         // The conversion cannot be interrupted halfway through a file: the window stays, and
@@ -355,9 +363,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (converter.is_converting()) {
-        // A run that ends while the question is open closes it: the window then closes too.
-        const bool stop = dialogs->question(this, tr(QStringLiteral("stop")),
-                                            tr(QStringLiteral("cancel_confirmation")));
+        // A run that ends while the question is open closes it: the window then closes too. The
+        // system's request to end (a log-out) asks nobody.
+        const bool stop =
+            _terminating || dialogs->question(this, tr(QStringLiteral("stop")),
+                                              tr(QStringLiteral("cancel_confirmation")));
         if (!stop && converter.is_converting()) {
             event->ignore();
             return;

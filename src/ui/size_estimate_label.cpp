@@ -127,8 +127,7 @@ void SizeEstimateLabel::measure_image(const ImageConverter& converter, const QSt
 
 void SizeEstimateLabel::_start_image_job() {
     const ImageRequest request = *std::exchange(_image_waiting, std::nullopt);
-    _image_folder = std::make_unique<QTemporaryDir>(
-        QDir::temp().filePath(QStringLiteral("vantorq-sample-XXXXXX")));
+    _image_folder = SizeSampler::make_folder();
     const QString output =
         QDir(_image_folder->path()).filePath(QStringLiteral("picture.") + request.target_format);
     const quint64 serial = ++_image_serial;

@@ -61,8 +61,9 @@ private:
         QString input_path;
         QString target_format;
     };
+    // The folder goes after the job: destroying the job waits for the picture being written.
+    std::unique_ptr<QTemporaryDir> _image_folder;
     ImageConversionJob _image_job;
     std::optional<ImageRequest> _image_waiting;
-    std::unique_ptr<QTemporaryDir> _image_folder;
     quint64 _image_serial = 0;
 };

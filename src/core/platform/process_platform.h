@@ -2,8 +2,10 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <utility>
 
+class QObject;
 class QProcess;
 
 namespace platform {
@@ -50,6 +52,12 @@ private:
     qintptr native_ = -1; // the pidfd or the process HANDLE; -1 for none
     qint64 pid_ = 0;      // 0: empty
 };
+
+// Calls `handler` on `context`'s thread, from its event loop, when the system asks the program to
+// end: SIGTERM (a log-out, a shutdown), SIGINT or SIGHUP on Linux, which would otherwise kill it
+// on the spot. Installed once; later calls replace the handler. Nothing on Windows, where a
+// closing session reaches the window through Qt.
+void watch_termination_requests(QObject* context, std::function<void()> handler);
 
 // Marks this process as a running instance of the program until it has ended, for the installer
 // and the uninstaller, which wait for the mark to go (Windows: a named mutex, which the system

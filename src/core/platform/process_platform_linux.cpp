@@ -1,11 +1,14 @@
 #include "core/platform/process_platform.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -102,6 +105,43 @@ void ChildHandle::close() {
         ::close(static_cast<int>(native_));
     native_ = -1;
     pid_ = 0;
+}
+
+namespace {
+
+// The signal handler may only write to a pipe; the event loop reads it and runs the handler.
+int termination_pipe[2] = {-1, -1};
+
+void on_termination_signal(int) {
+    const char byte = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t written = ::write(termination_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void watch_termination_requests(QObject* context, std::function<void()> handler) {
+    static QPointer<QSocketNotifier> notifier;
+    if (termination_pipe[0] < 0) {
+        if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        struct sigaction action {};
+        action.sa_handler = on_termination_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(signal_number, &action, nullptr);
+    }
+    delete notifier;
+    notifier = new QSocketNotifier(termination_pipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context,
+                     [handler = std::move(handler)] {
+                         char bytes[64];
+                         while (::read(termination_pipe[0], bytes, sizeof bytes) > 0) {
+                         }
+                         handler();
+                     });
 }
 
 } // namespace platform

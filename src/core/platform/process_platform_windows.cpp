@@ -126,4 +126,6 @@ void ChildHandle::close() {
     pid_ = 0;
 }
 
+void watch_termination_requests(QObject*, std::function<void()>) {}
+
 } // namespace platform
