@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -492,6 +493,11 @@ private slots:
         const auto window = world.window();
         QCOMPARE(!window->windowIcon().isNull(), installed);
         QCOMPARE(!window->drop_zone->icon_label->isHidden(), installed);
+        if (installed) { // every size the file holds, as Qt itself reads them
+            const QIcon file_icon(world.root() + QStringLiteral("/resources/icons/icon.ico"));
+            QCOMPARE(window->windowIcon().availableSizes(), file_icon.availableSizes());
+            QCOMPARE(window->windowIcon().availableSizes().size(), 6);
+        }
     }
 
     void two_errors_in_one_second() {

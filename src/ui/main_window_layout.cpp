@@ -18,7 +18,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -26,6 +29,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <future>
 #include <initializer_list>
 #include <tuple>
 
@@ -77,6 +81,26 @@ QPushButton* action_button(const QString& text) {
     return button;
 }
 
+// Every image an icon file holds, one per size, as QIcon would read them from the file.
+QList<QImage> read_icon_sizes(const QString& path) {
+    QList<QImage> sizes;
+    QImageReader reader(path);
+    // A reader stays on its image until told to move on.
+    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+        sizes.append(image);
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    return sizes;
+}
+
+QIcon icon_of(const QList<QImage>& sizes) {
+    QIcon icon;
+    for (const QImage& image : sizes)
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
 // Selects the item whose data is `data`; the first item when none has it.
 void select_data_or_first(QComboBox* combo, const QString& data) {
     combo->setCurrentIndex(std::max(combo->findData(data), 0));
@@ -98,10 +122,11 @@ void MainWindow::_guard_wheel(QWidget* widget) {
 
 void MainWindow::_init_ui() {
     setWindowTitle(tr(QStringLiteral("app_title")));
+    // The icon's sizes decode beside the building of the widgets.
+    std::future<QList<QImage>> icon_sizes;
     const QString icon_path = _resource(QStringLiteral("resources/icons/icon.ico"));
-    if (QFileInfo(icon_path).isFile()) {
-        setWindowIcon(QIcon(icon_path));
-    }
+    if (QFileInfo(icon_path).isFile())
+        icon_sizes = std::async(std::launch::async, read_icon_sizes, icon_path);
 
     auto* central = new QWidget;
     auto* layout = new QHBoxLayout(central);
@@ -123,6 +148,8 @@ void MainWindow::_init_ui() {
     layout->addWidget(centre, 40);
     layout->addWidget(right, 25);
     setCentralWidget(central);
+    if (icon_sizes.valid())
+        setWindowIcon(icon_of(icon_sizes.get()));
 
     auto* enter_clicks = new EnterClicks(this);
     for (QPushButton* button : central->findChildren<QPushButton*>())
