@@ -146,6 +146,27 @@ private slots:
         QCOMPARE(*run.reports.completion, std::make_pair(false, CANCELLED));
     }
 
+    // The output folder moved away during the run (renamed, dragged elsewhere on the same disk):
+    // the partial file goes all the same, from wherever the folder now is.
+    void a_stop_removes_the_partial_from_a_moved_folder() {
+        QTemporaryDir outputs;
+        const QString folder = outputs.filePath(QStringLiteral("videos"));
+        QVERIFY(QDir().mkpath(folder));
+        ConversionWorker worker(
+            dir.filePath("in.mp4"), QDir(folder).filePath(QStringLiteral("out.mp4")), {},
+            write_fake_program(dir.path(), QStringLiteral("writing"),
+                               QStringLiteral("output\nout out_time_ms=1000000\\n\nsleep 60000")));
+        WatchedRun run(worker);
+        worker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.reports_before_stop() > 0, 10000);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1); // the partial file
+        const QString moved = outputs.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().rename(folder, moved));
+        run.stop();
+        QVERIFY(worker.wait(SOONER_THAN_THE_GRACE_KILL_MS));
+        QCOMPARE(QDir(moved).entryList(QDir::Files), QStringList{});
+    }
+
     // Once the child has been reaped its pid may be anyone's: a stop then reaches nobody.
     void stop_after_the_end_changes_nothing_but_the_flag() {
         const QString output = dir.filePath("done.mp4");

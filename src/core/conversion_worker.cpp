@@ -260,6 +260,7 @@ bool ConversionWorker::_prepare_output(Outcome& outcome) {
         return false;
     }
     _partial_file = partial_output_path(output_file);
+    _partial_folder = std::make_unique<FolderHandle>(QFileInfo(_partial_file).absolutePath());
     return true;
 }
 
@@ -298,7 +299,8 @@ void ConversionWorker::_settle_output(Outcome& outcome) const {
         outcome.cause = FailureCause::OutputNotWritten;
         outcome.detail = QString::fromStdString(error.message());
     }
-    std::filesystem::remove(native_path(_partial_file), error);
+    if (!std::filesystem::remove(native_path(_partial_file), error) && _partial_folder)
+        _partial_folder->remove_file(QFileInfo(_partial_file).fileName()); // the folder moved
 }
 
 void ConversionWorker::_run_child(Outcome& outcome) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -112,6 +113,8 @@ private:
     // probe and the file ffmpeg writes until it is complete.
     std::optional<MediaInfo> _source;
     QString _partial_file;
+    // The partial file's folder, held open: the partial goes even if the folder is moved away.
+    std::unique_ptr<FolderHandle> _partial_folder;
 
     // What the progress lines have told so far: the furthest point of the output reached, so
     // that the bar never goes back; whether -progress lines have come, after which the

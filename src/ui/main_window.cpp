@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "core/conversion_queue.h"
 #include "ui/batch_run.h"
 
 #include "core/app_paths.h"
@@ -112,7 +113,12 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
         [this](GpuFindings findings) { _on_hardware_detected(std::move(findings)); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The queue's view goes with the window's children, after the members: its last repaints
+    // must not reach the catalogue, which has gone by then.
+    _batch.reset();
+    queue->set_wording({});
+}
 
 QString MainWindow::_resource(const QString& relative_path) const {
     return QDir(app_path).filePath(relative_path);

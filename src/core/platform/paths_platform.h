@@ -30,6 +30,23 @@ std::optional<QString> platform_installer_language();
 constexpr int PLATFORM_LONGEST_FILE_NAME = 255;
 int platform_file_name_length(const QString& name);
 
+// An open handle on a folder, which follows it when it is moved or renamed, so that a file in it
+// can still be removed by name (Linux: an O_PATH descriptor). On Windows it holds the path: a
+// folder with a file open in it cannot be moved there.
+class FolderHandle {
+public:
+    explicit FolderHandle(const QString& folder = {});
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    // Removes the file `name` in the folder, wherever it is now; false when nothing went.
+    bool remove_file(const QString& name) const;
+
+private:
+    QString path_;
+    int native_ = -1;
+};
+
 // What to start for one of ffmpeg's tools ("ffmpeg", "ffprobe"). On Windows the installer puts
 // them beside the program, so a copy in `program_directory` comes first and the search path second;
 // on Linux the system's copy on the search path is the one to use.

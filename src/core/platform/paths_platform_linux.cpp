@@ -1,7 +1,11 @@
 #include "core/platform/paths_platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 QString platform_settings_directory() {
     return QDir(QDir::homePath()).filePath(QStringLiteral(".config/Vantorq_Converter"));
@@ -34,4 +38,20 @@ QString platform_tool_program(const QString& name) {
 
 int platform_file_name_length(const QString& name) {
     return static_cast<int>(name.toUtf8().size());
+}
+
+FolderHandle::FolderHandle(const QString& folder)
+    : path_(folder), native_(folder.isEmpty() ? -1
+                                              : ::open(QFile::encodeName(folder).constData(),
+                                                       O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderHandle::~FolderHandle() {
+    if (native_ >= 0)
+        ::close(native_);
+}
+
+bool FolderHandle::remove_file(const QString& name) const {
+    if (native_ < 0)
+        return QFile::remove(QDir(path_).filePath(name));
+    return ::unlinkat(native_, QFile::encodeName(name).constData(), 0) == 0;
 }

@@ -1,5 +1,8 @@
 #include "core/platform/paths_platform.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -75,4 +78,12 @@ QString platform_tool_program(const QString& name) {
 
 int platform_file_name_length(const QString& name) {
     return static_cast<int>(name.size());
+}
+
+FolderHandle::FolderHandle(const QString& folder) : path_(folder) {}
+
+FolderHandle::~FolderHandle() = default;
+
+bool FolderHandle::remove_file(const QString& name) const {
+    return QFile::remove(QDir(path_).filePath(name));
 }
