@@ -46,7 +46,7 @@ std::optional<SizeMeasurement> measure(SizeSampler& sampler, const SampleJob& jo
     QObject::connect(&sampler, &SizeSampler::not_measured, &receiver, [&] { ended = true; });
     sampler.start(job);
     const QString folder = sampler.temporary_folder();
-    if (!QTest::qWaitFor([&] { return ended; }, 60000))
+    if (!QTest::qWaitFor([&] { return ended; }, 120000))
         qWarning("the measurement did not end");
     if (!folder.isEmpty() && QFileInfo::exists(folder))
         qWarning("the temporary folder is left: %s", qPrintable(folder));
@@ -74,8 +74,9 @@ private slots:
     }
 
     // A short source is encoded whole, so the size is the one Start writes. A longer one is
-    // sampled, in fewer or shorter windows the busier the machine is; the bound here catches a
-    // wrong sum, the benchmark measures the accuracy.
+    // sampled: a middle window, then two around the quarter marks. Each second sampled is taken
+    // to cost a fixed time, so that the windows do not depend on the machine's load; the bound
+    // here catches a wrong sum, the benchmark measures the accuracy.
     void against_the_converted_file_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("container");
@@ -83,15 +84,16 @@ private slots:
         QTest::addColumn<QString>("audio_encoder");
         QTest::addColumn<double>("tolerance");
         QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("samples");
         QTest::newRow("short mp4, whole") << 3.0 << "mp4"
                                           << "libx264"
-                                          << "aac" << 0.005 << true;
+                                          << "aac" << 0.005 << true << 1;
         QTest::newRow("short webm, whole") << 2.0 << "webm"
                                            << "libvpx-vp9"
-                                           << "libopus" << 0.005 << true;
+                                           << "libopus" << 0.005 << true << 1;
         QTest::newRow("longer mkv, sampled") << 16.0 << "mkv"
                                              << "libx264"
-                                             << "libmp3lame" << 0.25 << false;
+                                             << "libmp3lame" << 0.25 << false << 3;
     }
 
     void against_the_converted_file() {
@@ -101,6 +103,7 @@ private slots:
         QFETCH(QString, audio_encoder);
         QFETCH(double, tolerance);
         QFETCH(bool, whole);
+        QFETCH(int, samples);
         ClipSpec spec;
         spec.seconds = seconds;
         const QString clip =
@@ -111,9 +114,11 @@ private slots:
         job.container = container;
         job.params = params_for(encoder, audio_encoder);
         SizeSampler sampler;
+        sampler.set_fixed_cost(0.1);
         const std::optional<SizeMeasurement> measured = measure(sampler, job);
         QVERIFY(measured);
         QCOMPARE(measured->whole_file, whole);
+        QCOMPARE(measured->samples, samples);
         QVERIFY(measured->cpu_seconds > 0);
         QCOMPARE(count_child_processes_named(QStringLiteral("ffmpeg")), 0);
 

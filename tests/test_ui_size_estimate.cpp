@@ -14,6 +14,9 @@
 
 namespace {
 
+// Long enough for a real ffmpeg on a loaded machine under the sanitizers.
+constexpr int WAIT_MS = 30000;
+
 using State = SizeEstimateLabel::State;
 
 // The texts of the four states, in one language, for a first guess shown as `size`.
@@ -72,7 +75,7 @@ class TestUiSizeEstimate : public QObject {
 
     // Waits for the slow ffmpeg's sample to run, and returns its pid.
     qint64 running_sample() const {
-        if (!QTest::qWaitFor([&] { return pid_in(sample_pid_) > 0; }, 10000))
+        if (!QTest::qWaitFor([&] { return pid_in(sample_pid_) > 0; }, WAIT_MS))
             return 0;
         return pid_in(sample_pid_);
     }
@@ -110,12 +113,13 @@ private slots:
         const QString size = VideoAnalyzer::format_size(9200000);
         const StateTexts expected = texts_for(language, size);
         SizeEstimateLabel label(tr);
+        label.sampler().set_fixed_cost(0.1); // the long clip is always sampled, however busy
 
         label.show_first_guess(9200000, job_for(clip_, slow_));
         QCOMPARE(label.state(), State::FirstGuess);
         QCOMPARE(label.text(), expected.first_guess);
         QCOMPARE(label.toolTip(), expected.first_guess_tip);
-        QTRY_COMPARE(label.state(), State::Measuring);
+        QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measuring, WAIT_MS);
         QCOMPARE(label.text(), expected.measuring);
         QVERIFY(running_sample() > 0);
 
@@ -132,12 +136,12 @@ private slots:
 
         // Measured: the size alone, the tooltip telling how.
         label.show_first_guess(9200000, job_for(clip_, QStringLiteral("ffmpeg")));
-        QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measured, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measured, WAIT_MS);
         QVERIFY(!label.text().contains(u'≈'));
         QCOMPARE(label.toolTip(), expected.whole_tip);
 
         label.show_first_guess(9200000, job_for(long_clip_, QStringLiteral("ffmpeg")));
-        QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measured, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measured, WAIT_MS);
         QVERIFY2(label.toolTip().startsWith(language == "fr" ? "Mesurée : " : "Measured: ") &&
                      label.toolTip().contains(language == "fr" ? "conteneur" : "container"),
                  qPrintable(label.toolTip()));
@@ -161,6 +165,7 @@ private slots:
     void every_trigger_ends_the_sample() {
         QFETCH(QString, trigger);
         WindowHarness window(Adapter::None, nullptr, slow_);
+        window->label_estimated->sampler().set_fixed_cost(0.1); // no sample ended by the clock
         window->show();
         window->label_output_folder->setText(window.dir.path());
         take_file(window, clip_);
@@ -205,7 +210,7 @@ private slots:
         const QString picture = write_plain_picture(media.path(), "photo.png", "PNG");
         take_file(window, picture);
         SizeEstimateLabel* label = window->label_image_estimated;
-        QTRY_COMPARE(label->state(), State::Measured);
+        QTRY_COMPARE_WITH_TIMEOUT(label->state(), State::Measured, WAIT_MS);
         const QString target = window->combo_image_format->currentData().toString();
         const QString written = window.dir.filePath("written." + target);
         window->image_converter.convert(picture, written, target);

@@ -127,6 +127,8 @@ void SizeSampler::_encode(const SampleWindow& window) {
         return;
     }
     connect(_child.get(), &QProcess::finished, this, &SizeSampler::_on_encoded);
+    if (_fixed_cost)
+        return;
     const double left = std::min(_budget.wall_seconds, _budget.cpu_seconds) - _spent_wall;
     _time_limit.start(_samples.empty() ? FIRST_SAMPLE_TIME_LIMIT_MS
                                        : std::max(int(left * 1000), MIN_SAMPLE_TIME_LIMIT_MS));
@@ -139,6 +141,8 @@ void SizeSampler::_on_encoded() {
     _end_child();
     _current.wall_seconds = double(_clock.nsecsElapsed()) / 1e9;
     _current.cpu_seconds = benchmark_cpu_seconds(_child_output).value_or(_current.wall_seconds);
+    if (_fixed_cost)
+        _current.wall_seconds = _current.cpu_seconds = *_fixed_cost * _current.window.length;
     _spent_wall += _current.wall_seconds;
     _spent_cpu += _current.cpu_seconds;
     _current.file_size = QFileInfo(_sample_path()).size();

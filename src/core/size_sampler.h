@@ -47,6 +47,10 @@ public:
     bool is_running() const { return _job.has_value(); }
     // The folder the samples go to while a measurement runs; empty otherwise.
     QString temporary_folder() const;
+    // Takes every second of source sampled to cost `seconds` of wall and of CPU time instead of
+    // timing the children, and ends no sample by the clock: where the samples go then no longer
+    // depends on how busy the machine is. For tests.
+    void set_fixed_cost(double seconds) { _fixed_cost = seconds; }
 
     // A new folder for samples under `parent`, named with this process's id
     // ("vantorq-sample-<pid>-XXXXXX"), so that a later start can tell it from a running
@@ -85,4 +89,5 @@ private:
     SampleBudget _budget;
     double _spent_wall = 0;
     double _spent_cpu = 0;
+    std::optional<double> _fixed_cost;
 };
