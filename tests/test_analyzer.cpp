@@ -244,6 +244,10 @@ private slots:
         QFETCH(double, duration);
         QFETCH(QString, left_out);
         QFETCH(QString, unreadable);
+        const QString missing = missing_encoder(arguments);
+        if (!missing.isEmpty())
+            QSKIP(
+                qPrintable(QStringLiteral("this system's ffmpeg has no %1 encoder").arg(missing)));
         QTemporaryDir dir;
         const QString path = make_media(dir.path(), name, arguments);
         QVERIFY(!path.isEmpty());

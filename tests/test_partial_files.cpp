@@ -52,7 +52,9 @@ private slots:
     }
 
     // Names near the file systems' limit of 255: the partial's stem is shortened, a whole
-    // character at a time, so that the partial can be made wherever its target can.
+    // character at a time, so that the partial can be made wherever its target can. On Windows
+    // too it keeps to 255 bytes of UTF-8, which a share served from a Unix file system (and Wine)
+    // counts: 120 accented letters are 240 bytes.
     void partial_output_fits_the_file_system_data() {
         QTest::addColumn<QString>("stem");
         QTest::newRow("ASCII, 250 characters") << QString(250, u'a');
@@ -65,6 +67,7 @@ private slots:
         const QString partial = partial_output_path(dir.filePath(stem + ".mp4"), 4242);
         const QString name = QFileInfo(partial).fileName();
         QVERIFY2(platform_file_name_length(name) <= PLATFORM_LONGEST_FILE_NAME, qPrintable(name));
+        QVERIFY2(name.toUtf8().size() <= PLATFORM_LONGEST_FILE_NAME, qPrintable(name));
         QVERIFY(name.startsWith(stem.left(40)));
         QVERIFY(!name.toUtf8().contains("\xEF\xBF\xBD")); // no character cut in half
         QCOMPARE(partial_file_owner(name), std::optional<qint64>(4242));

@@ -18,9 +18,18 @@ const QString PARTIAL_MARK = QStringLiteral(".partial-");
 
 namespace {
 
+// Whether `name` fits as a file name both here and on a folder whose files live on a Unix file
+// system, which counts 255 bytes of UTF-8: a Windows share served by Samba, or Wine. A partial's
+// name is only temporary, so the stricter count costs nothing and lets it be made wherever its
+// target can.
+bool fits_everywhere(const QString& name) {
+    return platform_file_name_length(name) <= PLATFORM_LONGEST_FILE_NAME &&
+           name.toUtf8().size() <= PLATFORM_LONGEST_FILE_NAME;
+}
+
 // `stem` shortened, a whole character at a time, until `stem` + `rest` fits as a file name.
 QString fitting_stem(QString stem, const QString& rest) {
-    while (!stem.isEmpty() && platform_file_name_length(stem + rest) > PLATFORM_LONGEST_FILE_NAME) {
+    while (!stem.isEmpty() && !fits_everywhere(stem + rest)) {
         stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
     }
     return stem;

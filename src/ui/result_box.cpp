@@ -3,6 +3,7 @@
 #include "ui/dialogs.h"
 #include "utils/translations.h"
 
+#include <QDir>
 #include <QWidget>
 
 void show_result_box(Dialogs& dialogs, QWidget* parent, const TranslationManager& tr,
@@ -13,7 +14,7 @@ void show_result_box(Dialogs& dialogs, QWidget* parent, const TranslationManager
         actions << tr(QStringLiteral("show_file"));
     switch (dialogs.information_with_actions(parent, title, text, actions)) {
     case 0:
-        dialogs.open_folder(folder);
+        dialogs.open_folder(QDir::toNativeSeparators(folder));
         break;
     case 1:
         dialogs.show_file(file);

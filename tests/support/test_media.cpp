@@ -30,6 +30,39 @@ bool has_real_ffmpeg() {
 #endif
 }
 
+namespace {
+
+// The encoders ffmpeg lists: its -encoders lines read " V....D name  description" after a legend
+// that ends with " ------".
+QStringList listed_encoders() {
+    const ProcessResult result =
+        run_process(ffmpeg_tool(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
+                    {60000, true});
+    QStringList names;
+    bool listing = false;
+    for (const QString& line : result.standard_output.split(u'\n')) {
+        const QStringList words = line.simplified().split(u' ');
+        if (listing && words.size() >= 2)
+            names << words.at(1);
+        listing = listing || words.first() == QStringLiteral("------");
+    }
+    return names;
+}
+
+} // namespace
+
+QString missing_encoder(const QStringList& arguments) {
+    static const QStringList encoders = listed_encoders();
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        const QString& option = arguments.at(i);
+        const QString& codec = arguments.at(i + 1);
+        const bool names_codec = option == QStringLiteral("-c") || option.startsWith("-c:");
+        if (names_codec && codec != QStringLiteral("copy") && !encoders.contains(codec))
+            return codec;
+    }
+    return {};
+}
+
 QString make_clip(const QString& dir, const QString& name, const ClipSpec& spec) {
     const QString seconds = QString::number(spec.seconds, 'f', 3);
     QStringList args;

@@ -16,6 +16,11 @@ bool has_real_ffmpeg();
         if (!has_real_ffmpeg())                                                                    \
             QSKIP("needs ffmpeg and ffprobe on the search path, and this system has none");        \
     } while (false)
+
+// The first encoder that `arguments` name ("-c:v mpeg2video") and this system's ffmpeg lacks, or
+// an empty string. The Windows ffmpeg the build bundles comes without some of Debian's.
+QString missing_encoder(const QStringList& arguments);
+
 struct ClipSpec {
     double seconds = 1.0;
     bool video = true;
