@@ -149,6 +149,10 @@ private slots:
     // The output folder moved away during the run (renamed, dragged elsewhere on the same disk):
     // the partial file goes all the same, from wherever the folder now is.
     void a_stop_removes_the_partial_from_a_moved_folder() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps a folder that holds an open file where it is, so the program holds "
+              "the output folder by its path there; Wine lets it move all the same");
+#endif
         QTemporaryDir outputs;
         const QString folder = outputs.filePath(QStringLiteral("videos"));
         QVERIFY(QDir().mkpath(folder));
