@@ -14,8 +14,8 @@
 
 namespace {
 
-// Long enough for a real ffmpeg on a loaded machine under the sanitizers.
-constexpr int WAIT_MS = 30000;
+// Long enough for a real ffmpeg at the lowest priority on a loaded machine under the sanitizers.
+constexpr int WAIT_MS = 120000;
 
 using State = SizeEstimateLabel::State;
 
