@@ -32,7 +32,7 @@ QString flood_script(const QString& dir, const char* name, const char* channel) 
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         std::exit(2);
-    script.write(QByteArray("#!/bin/sh\nhead -c 100000000 /dev/zero | tr '\\0' x ") + channel +
+    script.write(QByteArray("#!/bin/sh\nyes x | tr -d '\\n' | head -c 100000000 ") + channel +
                  "\nexit 1\n");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
