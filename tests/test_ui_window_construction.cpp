@@ -430,6 +430,31 @@ private slots:
         QTRY_COMPARE(window->info_stack->height(), video_info_height);
     }
 
+    // Every row label ends with a colon, which French sets off with a blank ("Langue :").
+    void row_labels_end_with_the_language_colon_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("english") << QByteArray(R"({"language": "en"})") << R"([^ ]:$)";
+        QTest::newRow("french") << QByteArray(R"({"language": "fr"})") << R"([^ ] :$)";
+    }
+    void row_labels_end_with_the_language_colon() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, ending);
+        WindowWorld world;
+        world.write_settings(stored);
+        const auto window = world.window();
+        const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        int rows = 0;
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            const QString text = label->text().remove(tags);
+            if (!text.endsWith(u':'))
+                continue;
+            ++rows;
+            QVERIFY2(QRegularExpression(ending).match(text).hasMatch(), qPrintable(text));
+        }
+        QVERIFY2(rows >= 15, qPrintable(QString::number(rows))); // the option and info rows
+    }
+
     // The row labels differ in width ("Duration:", "Current bitrate:"); the values still
     // start in one column on each page of the info card, in either language.
     void info_values_line_up_data() {
