@@ -430,16 +430,21 @@ private slots:
         QTRY_COMPARE(window->info_stack->height(), video_info_height);
     }
 
-    // Every row label ends with a colon, which French sets off with a blank ("Langue :").
-    void row_labels_end_with_the_language_colon_data() {
+    // Every row label ends with a colon and the bar with a percent sign, both of which French
+    // sets off with a blank ("Langue :", "38 %").
+    void punctuation_follows_the_language_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("english") << QByteArray(R"({"language": "en"})") << R"([^ ]:$)";
-        QTest::newRow("french") << QByteArray(R"({"language": "fr"})") << R"([^ ] :$)";
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("english") << QByteArray(R"({"language": "en"})") << R"([^ ]:$)"
+                                 << "38%";
+        QTest::newRow("french") << QByteArray(R"({"language": "fr"})") << R"([^ ] :$)"
+                                << "38 %";
     }
-    void row_labels_end_with_the_language_colon() {
+    void punctuation_follows_the_language() {
         QFETCH(QByteArray, stored);
         QFETCH(QString, ending);
+        QFETCH(QString, percent);
         WindowWorld world;
         world.write_settings(stored);
         const auto window = world.window();
@@ -453,6 +458,8 @@ private slots:
             QVERIFY2(QRegularExpression(ending).match(text).hasMatch(), qPrintable(text));
         }
         QVERIFY2(rows >= 15, qPrintable(QString::number(rows))); // the option and info rows
+        window->progress_bar->setValue(38);
+        QCOMPARE(window->progress_bar->text(), percent);
     }
 
     // The row labels differ in width ("Duration:", "Current bitrate:"); the values still

@@ -263,6 +263,7 @@ CompactCard* MainWindow::_create_progress_section() {
     progress_bar = new QProgressBar;
     progress_bar->setAccessibleName(tr(QStringLiteral("progress")));
     progress_bar->setRange(0, 100);
+    progress_bar->setFormat(tr(QStringLiteral("percent_of_bar")));
     body->addWidget(progress_bar);
     // One above the other: side by side, their texts would widen the column when the card
     // appears and move every column.
