@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -430,6 +431,38 @@ private slots:
         QTRY_COMPARE(window->info_stack->height(), video_info_height);
     }
 
+    // Every row label ends with a colon and the bar with a percent sign, both of which French
+    // sets off with a blank ("Langue :", "38 %").
+    void punctuation_follows_the_language_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("english") << QByteArray(R"({"language": "en"})") << R"([^ ]:$)"
+                                 << "38%";
+        QTest::newRow("french") << QByteArray(R"({"language": "fr"})") << R"([^ ] :$)"
+                                << "38 %";
+    }
+    void punctuation_follows_the_language() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, ending);
+        QFETCH(QString, percent);
+        WindowWorld world;
+        world.write_settings(stored);
+        const auto window = world.window();
+        const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        int rows = 0;
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            const QString text = label->text().remove(tags);
+            if (!text.endsWith(u':'))
+                continue;
+            ++rows;
+            QVERIFY2(QRegularExpression(ending).match(text).hasMatch(), qPrintable(text));
+        }
+        QVERIFY2(rows >= 15, qPrintable(QString::number(rows))); // the option and info rows
+        window->progress_bar->setValue(38);
+        QCOMPARE(window->progress_bar->text(), percent);
+    }
+
     // The row labels differ in width ("Duration:", "Current bitrate:"); the values still
     // start in one column on each page of the info card, in either language.
     void info_values_line_up_data() {
@@ -497,6 +530,12 @@ private slots:
             const QIcon file_icon(world.root() + QStringLiteral("/resources/icons/icon.ico"));
             QCOMPARE(window->windowIcon().availableSizes(), file_icon.availableSizes());
             QCOMPARE(window->windowIcon().availableSizes().size(), 6);
+            for (const QSize& size : file_icon.availableSizes()) {
+                const auto pixels = [size](const QIcon& icon) {
+                    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+                };
+                QCOMPARE(pixels(window->windowIcon()), pixels(file_icon));
+            }
         }
     }
 
