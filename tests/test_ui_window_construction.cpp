@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "stdout_capture.h"
 #include "ui/compact_card.h"
+#include "ui/dialogs.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
 #include "ui/wheel_guard.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -295,6 +298,39 @@ private slots:
                               : QStringLiteral("/* %1 */ QLabel { color: #123456; }").arg(applied);
         QCOMPARE(window->styleSheet(), expected);
         QVERIFY(world.dialogs->shown.isEmpty());
+    }
+
+    // Under either sheet a box's buttons are as wide as their labels, the long French ones too.
+    void box_buttons_keep_their_labels_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void box_buttons_keep_their_labels() {
+        QFETCH(QString, theme);
+        WindowWorld world;
+        world.write_settings(
+            QStringLiteral(R"({"language": "fr", "theme": "%1"})").arg(theme).toUtf8());
+        world.install_resource(QStringLiteral("styles/%1.qss").arg(theme));
+        const auto window = world.window();
+        QStringList squeezed;
+        bool seen = false;
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            for (const QAbstractButton* button : box->buttons())
+                if (button->width() < button->sizeHint().width())
+                    squeezed << button->text();
+            box->done(0);
+        });
+        QtDialogs().information_with_actions(
+            window.get(), window->tr(QStringLiteral("success")),
+            window->tr(QStringLiteral("conversion_complete")),
+            {window->tr(QStringLiteral("open_folder")), window->tr(QStringLiteral("show_file"))});
+        QVERIFY(seen);
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(", ")));
     }
 
     // The settings store, not the combo box, names the sheet; a new choice replaces the old
