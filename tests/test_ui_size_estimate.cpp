@@ -102,15 +102,16 @@ private slots:
 
     void states_data() {
         QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "en";
-        QTest::newRow("French") << "fr";
+        QTest::addColumn<QString>("size"); // 9200000 bytes as the language writes them
+        QTest::newRow("English") << "en" << "8.77 MB";
+        QTest::newRow("French") << "fr" << "8,77 Mo";
     }
 
     // First guess, measuring, measured and unsure, with the texts a user reads.
     void states() {
         QFETCH(QString, language);
+        QFETCH(QString, size);
         const TranslationManager tr(language);
-        const QString size = VideoAnalyzer::format_size(9200000);
         const StateTexts expected = texts_for(language, size);
         SizeEstimateLabel label(tr);
         label.sampler().set_fixed_cost(0.1); // the long clip is always sampled, however busy

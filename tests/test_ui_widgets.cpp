@@ -1,7 +1,9 @@
 #include "ui/compact_card.h"
 #include "ui/dialogs.h"
 #include "ui/drop_zone.h"
+#include "ui/number_text.h"
 #include "ui/wheel_guard.h"
+#include "utils/translations.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -535,6 +537,46 @@ private slots:
         QVERIFY2(lines.size() > 1, qPrintable(lines.join('|')));
         for (const QString& line : lines)
             QVERIFY2(!line.endsWith(QStringLiteral("C:")), qPrintable(lines.join('|')));
+    }
+
+    // The window words sizes and decimals in its own language; the tests of the engine's
+    // formatters hold the edges of the units.
+    void numbers_follow_the_language_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* language, const char* kind, double value,
+                            const char* text) {
+            QTest::addRow("%s %s %s", language, kind, text) << language << kind << value << text;
+        };
+        row("en", "size", 0, "0.00 B");
+        row("en", "size", 1536, "1.50 KB");
+        row("en", "size", 32697600, "31.18 MB");
+        row("fr", "size", 0, "0,00 o");
+        row("fr", "size", 1536, "1,50 Ko");
+        row("fr", "size", 1048575, "1024,00 Ko");
+        row("fr", "size", 32697600, "31,18 Mo");
+        row("fr", "size", 3.5 * 1024 * 1024 * 1024, "3,50 Go");
+        row("fr", "size", 1024.0 * 1024 * 1024 * 1024, "1,00 To");
+        row("en", "bitrate", 4567000, "4.57 Mbps");
+        row("fr", "bitrate", 4567000, "4,57 Mbps");
+        row("fr", "bitrate", 128000, "128 kbps");
+        row("en", "decimal", 0.825, "0.82"); // 0.825 is just below in binary
+        row("fr", "decimal", 29.97, "29,97");
+    }
+    void numbers_follow_the_language() {
+        QFETCH(QString, language);
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const TranslationManager tr(language);
+        if (kind == "size")
+            QCOMPARE(size_text(tr, value), text);
+        else if (kind == "bitrate")
+            QCOMPARE(bitrate_text(tr, value), text);
+        else
+            QCOMPARE(decimal_text(tr, value, 2), text);
     }
 
     void unregistering_an_unknown_widget_does_nothing() {

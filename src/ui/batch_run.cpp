@@ -5,6 +5,7 @@
 #include "core/media_formats.h"
 #include "ui/compact_card.h"
 #include "ui/main_window.h"
+#include "ui/number_text.h"
 #include "ui/outcome_text.h"
 #include "ui/queue_widget.h"
 #include "ui/result_box.h"
@@ -331,10 +332,8 @@ void BatchRun::_finish() {
             .replace(QStringLiteral("{converted}"), QString::number(summary.converted))
             .replace(QStringLiteral("{failed}"), QString::number(summary.failed))
             .replace(QStringLiteral("{skipped}"), QString::number(summary.skipped))
-            .replace(QStringLiteral("{before}"),
-                     VideoAnalyzer::format_size(double(summary.bytes_before)))
-            .replace(QStringLiteral("{after}"),
-                     VideoAnalyzer::format_size(double(summary.bytes_after)));
+            .replace(QStringLiteral("{before}"), size_text(tr, double(summary.bytes_before)))
+            .replace(QStringLiteral("{after}"), size_text(tr, double(summary.bytes_after)));
     QString full = text;
     if (!summary.failures.isEmpty())
         full += QStringLiteral("\n\n") + tr(QStringLiteral("batch_failures")) +

@@ -7,6 +7,7 @@
 #include "ui/batch_run.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+#include "ui/number_text.h"
 #include "ui/queue_widget.h"
 
 #include <QComboBox>
@@ -52,7 +53,7 @@ QString MainWindow::_queue_text(const QueueItem* item, int column) const {
     }
     if (column == ConversionQueue::DetailsColumn) {
         if (_is_image_mode() || !item->duration)
-            return VideoAnalyzer::format_size(double(item->input_size));
+            return size_text(tr, double(item->input_size));
         return VideoAnalyzer::format_duration(*item->duration);
     }
     switch (item->state) {
@@ -63,8 +64,7 @@ QString MainWindow::_queue_text(const QueueItem* item, int column) const {
             .replace(QStringLiteral("{percent}"), QString::number(item->percent));
     case QueueState::Done:
         return tr(QStringLiteral("queue_done"))
-            .replace(QStringLiteral("{size}"),
-                     VideoAnalyzer::format_size(double(item->output_size)));
+            .replace(QStringLiteral("{size}"), size_text(tr, double(item->output_size)));
     case QueueState::Failed:
         return tr(QStringLiteral("queue_failed")).replace(QStringLiteral("{cause}"), item->cause);
     case QueueState::Stopped:

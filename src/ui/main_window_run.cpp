@@ -8,6 +8,7 @@
 #include "ui/batch_run.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
+#include "ui/number_text.h"
 #include "ui/outcome_text.h"
 #include "ui/result_box.h"
 #include "ui/size_estimate_label.h"
@@ -249,7 +250,7 @@ void MainWindow::_on_progress_update(const ProgressReport& report) {
     _taskbar_progress.show(winId(), progress_bar->value());
     QString status = tr(QStringLiteral("converting"));
     if (report.speed)
-        status += QStringLiteral(" \u2013 ") + QString::number(*report.speed, 'f', 2) + u'x';
+        status += QStringLiteral(" \u2013 ") + decimal_text(tr, *report.speed, 2) + u'x';
     label_progress_status->setText(status);
     label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
                                   (report.time_remaining
