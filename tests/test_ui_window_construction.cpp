@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -497,6 +498,12 @@ private slots:
             const QIcon file_icon(world.root() + QStringLiteral("/resources/icons/icon.ico"));
             QCOMPARE(window->windowIcon().availableSizes(), file_icon.availableSizes());
             QCOMPARE(window->windowIcon().availableSizes().size(), 6);
+            for (const QSize& size : file_icon.availableSizes()) {
+                const auto pixels = [size](const QIcon& icon) {
+                    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+                };
+                QCOMPARE(pixels(window->windowIcon()), pixels(file_icon));
+            }
         }
     }
 

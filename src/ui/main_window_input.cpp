@@ -450,7 +450,8 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     _reset_info_section();
     if (queue && queue->clear()) {
         _batch->forget_probes();
-        queue_widget->hide();
+        if (queue_widget)
+            queue_widget->hide();
     }
     label_selected_file->setText(tr(image ? QStringLiteral("select_image_input_file")
                                           : QStringLiteral("select_input_file")));
