@@ -103,8 +103,10 @@ private slots:
     void states_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("size"); // 9200000 bytes as the language writes them
-        QTest::newRow("English") << "en" << "8.77 MB";
-        QTest::newRow("French") << "fr" << "8,77 Mo";
+        QTest::newRow("English") << "en"
+                                 << "8.77 MB";
+        QTest::newRow("French") << "fr"
+                                << "8,77 Mo";
     }
 
     // First guess, measuring, measured and unsure, with the texts a user reads.
@@ -144,7 +146,8 @@ private slots:
         label.show_first_guess(9200000, job_for(long_clip_, QStringLiteral("ffmpeg")));
         QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measured, WAIT_MS);
         QVERIFY2(label.toolTip().startsWith(language == "fr" ? "Mesurée : " : "Measured: ") &&
-                     label.toolTip().contains(language == "fr" ? "conteneur" : "container"),
+                     label.toolTip().contains(language == "fr" ? "conteneur" : "container") &&
+                     label.toolTip().contains("00:00:12"), // the clip's duration
                  qPrintable(label.toolTip()));
 
         label.reset();

@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "stdout_capture.h"
 #include "ui/compact_card.h"
+#include "ui/dialogs.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
 #include "ui/wheel_guard.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -297,6 +300,39 @@ private slots:
         QVERIFY(world.dialogs->shown.isEmpty());
     }
 
+    // Under either sheet a box's buttons are as wide as their labels, the long French ones too.
+    void box_buttons_keep_their_labels_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void box_buttons_keep_their_labels() {
+        QFETCH(QString, theme);
+        WindowWorld world;
+        world.write_settings(
+            QStringLiteral(R"({"language": "fr", "theme": "%1"})").arg(theme).toUtf8());
+        world.install_resource(QStringLiteral("styles/%1.qss").arg(theme));
+        const auto window = world.window();
+        QStringList squeezed;
+        bool seen = false;
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            for (const QAbstractButton* button : box->buttons())
+                if (button->width() < button->sizeHint().width())
+                    squeezed << button->text();
+            box->done(0);
+        });
+        QtDialogs().information_with_actions(
+            window.get(), window->tr(QStringLiteral("success")),
+            window->tr(QStringLiteral("conversion_complete")),
+            {window->tr(QStringLiteral("open_folder")), window->tr(QStringLiteral("show_file"))});
+        QVERIFY(seen);
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(", ")));
+    }
+
     // The settings store, not the combo box, names the sheet; a new choice replaces the old
     // sheet at once, and one without a file removes it.
     void choosing_a_theme_applies_it() {
@@ -429,6 +465,38 @@ private slots:
         QTRY_VERIFY(window->mode_stack->height() < video_page_height / 2);
         window->info_stack->setCurrentIndex(0);
         QTRY_COMPARE(window->info_stack->height(), video_info_height);
+    }
+
+    // Every row label ends with a colon and the bar with a percent sign, both of which French
+    // sets off with a blank ("Langue :", "38 %").
+    void punctuation_follows_the_language_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("english") << QByteArray(R"({"language": "en"})") << R"([^ ]:$)"
+                                 << "38%";
+        QTest::newRow("french") << QByteArray(R"({"language": "fr"})") << R"([^ ] :$)"
+                                << "38 %";
+    }
+    void punctuation_follows_the_language() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, ending);
+        QFETCH(QString, percent);
+        WindowWorld world;
+        world.write_settings(stored);
+        const auto window = world.window();
+        const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        int rows = 0;
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            const QString text = label->text().remove(tags);
+            if (!text.endsWith(u':'))
+                continue;
+            ++rows;
+            QVERIFY2(QRegularExpression(ending).match(text).hasMatch(), qPrintable(text));
+        }
+        QVERIFY2(rows >= 15, qPrintable(QString::number(rows))); // the option and info rows
+        window->progress_bar->setValue(38);
+        QCOMPARE(window->progress_bar->text(), percent);
     }
 
     // The row labels differ in width ("Duration:", "Current bitrate:"); the values still

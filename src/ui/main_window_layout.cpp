@@ -148,7 +148,7 @@ void select_data_or_first(QComboBox* combo, const QString& data) {
 } // namespace
 
 QLabel* MainWindow::_row_label(const QString& key, QWidget* control) const {
-    auto* label = new QLabel(tr(key) + QLatin1Char(':'));
+    auto* label = new QLabel(tr(key) + tr(QStringLiteral("colon")));
     // A screen reader names the control by its label, not by its current value.
     label->setBuddy(control);
     control->setAccessibleName(tr(key));
@@ -246,7 +246,8 @@ QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_l
     auto* row = new QWidget;
     auto* layout = tight_row(8);
     row->setLayout(layout);
-    auto* name = new QLabel(QStringLiteral("<b>") + label_text + QStringLiteral(":</b>"));
+    auto* name = new QLabel(QStringLiteral("<b>") + label_text + tr(QStringLiteral("colon")) +
+                            QStringLiteral("</b>"));
     name->setMinimumWidth(kInfoLabelWidth);
     layout->addWidget(name);
     layout->addWidget(value_label, 1);
@@ -301,6 +302,7 @@ CompactCard* MainWindow::_create_progress_section() {
     progress_bar = new QProgressBar;
     progress_bar->setAccessibleName(tr(QStringLiteral("progress")));
     progress_bar->setRange(0, 100);
+    progress_bar->setFormat(tr(QStringLiteral("percent_of_bar")));
     body->addWidget(progress_bar);
     // One above the other: side by side, their texts would widen the column when the card
     // appears and move every column.
@@ -370,9 +372,9 @@ QWidget* MainWindow::_create_video_controls() {
     auto* custom_row = tight_row(6);
     custom_resolution_widget->setLayout(custom_row);
     for (const auto& [letter, key, spin] :
-         {std::tuple{"W:", "custom_width", spin_custom_width},
-          std::tuple{"H:", "custom_height", spin_custom_height}}) {
-        auto* label = new QLabel(QString::fromLatin1(letter));
+         {std::tuple{"width_letter", "custom_width", spin_custom_width},
+          std::tuple{"height_letter", "custom_height", spin_custom_height}}) {
+        auto* label = new QLabel(tr(QString::fromLatin1(letter)) + tr(QStringLiteral("colon")));
         label->setBuddy(spin);
         spin->setAccessibleName(tr(QString::fromLatin1(key)));
         custom_row->addWidget(label);

@@ -84,9 +84,10 @@ void SizeEstimateLabel::_show_guess(State state) {
 }
 
 void SizeEstimateLabel::_on_measured(const SizeMeasurement& measurement) {
+    // The tooltip names the source's duration, which the job holds.
+    const QString tooltip = _measured_tooltip(measurement);
     _job.reset();
-    _show(State::Measured, size_text(_tr, double(measurement.total)),
-          _measured_tooltip(measurement));
+    _show(State::Measured, size_text(_tr, double(measurement.total)), tooltip);
 }
 
 QString SizeEstimateLabel::_measured_tooltip(const SizeMeasurement& measurement) const {

@@ -24,6 +24,10 @@ const Text TEXTS[] = {
     {"estimated_size", "Estimated size", "Taille estimée"},
     // How numbers are written in the window's language, whatever the system locale.
     {"decimal_separator", ".", ","},
+    {"colon", ":", " :"},              // after a row's label: French puts a blank before it
+    {"width_letter", "W", "L"},        // before the custom width: largeur
+    {"percent_of_bar", "%p%", "%p %"}, // Qt puts the percentage in place of %p
+    {"height_letter", "H", "H"},
     {"size_unit_b", "B", "o"},
     {"size_unit_kb", "KB", "Ko"},
     {"size_unit_mb", "MB", "Mo"},
