@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -577,6 +579,48 @@ private slots:
             QCOMPARE(bitrate_text(tr, value), text);
         else
             QCOMPARE(decimal_text(tr, value, 2), text);
+    }
+
+    // Escape leaves every box a keyboard user meets, with the answer that changes nothing.
+    void escape_leaves_a_box_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("escape");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("information with actions") << "information" << -1 << -1 << 3;
+        QTest::newRow("question, a listed answer") << "choose" << 2 << 2 << 3;
+        QTest::newRow("question, no listed answer") << "choose" << -1 << -1 << 4; // and Cancel
+    }
+    void escape_leaves_a_box() {
+        QFETCH(QString, kind);
+        QFETCH(int, escape);
+        QFETCH(int, answer);
+        QFETCH(int, buttons);
+        QWidget parent;
+        int shown_buttons = 0;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown_buttons = int(box->buttons().size());
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        bool stuck = false; // a box that Escape does not close is closed after a while
+        QTimer::singleShot(2000, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                stuck = true;
+                box->done(0);
+            }
+        });
+        const QStringList answers = {"One", "Two", "Three"};
+        QtDialogs dialogs;
+        const int got =
+            kind == "information"
+                ? dialogs.information_with_actions(&parent, "Title", "Text", answers.mid(0, 2))
+                : dialogs.choose(&parent, "Title", "Text", answers, escape);
+        QVERIFY(!stuck);
+        QCOMPARE(shown_buttons, buttons);
+        QCOMPARE(got, answer);
     }
 
     void unregistering_an_unknown_widget_does_nothing() {
