@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -254,8 +255,12 @@ QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_l
     auto* row = new QWidget;
     auto* layout = tight_row(8);
     row->setLayout(layout);
-    auto* name = new QLabel(QStringLiteral("<b>") + label_text + tr(QStringLiteral("colon")) +
-                            QStringLiteral("</b>"));
+    // Plain text in a bold font: rich text would cost a text document per label.
+    auto* name = new QLabel(label_text + tr(QStringLiteral("colon")));
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
     name->setMinimumWidth(kInfoLabelWidth);
     layout->addWidget(name);
     layout->addWidget(value_label, 1);
