@@ -73,6 +73,16 @@ private slots:
                    parts(stream(100000, 25, 1, 4000, 1), stream(20000, 40, 1)))}
             << 100.0 << model(25, 1400) << qint64(150000 + 99 * 100000)
             << qint64(20000 + 99 * 20000) << qint64(1400 + 6500 * 8);
+        // A sample of the run's own start gives the run's head: the middle one's fresh encoder
+        // started lower (120 000 bytes); both tails give the rate, 90 000 bytes a second.
+        QTest::newRow("the head of the run's own start")
+            << std::vector<SampleMeasure>{sample({40, 2}, 200000,
+                                                 parts(stream(120000, 25, 1, 20000, 1)),
+                                                 parts(stream(80000, 25, 1, 4000, 1))),
+                                          sample({0, 2}, 250000,
+                                                 parts(stream(150000, 25, 1, 20000, 1)),
+                                                 parts(stream(100000, 25, 1, 4000, 1)))}
+            << 100.0 << model(25, 0) << qint64(150000 + 99 * 90000) << qint64(0) << qint64(0);
         // A still picture: each head has a 5000-byte keyframe and 24 frames of 40 bytes, each
         // tail 25 frames of 40 bytes. The run: one head, 59 s of tail at 1000 bytes a second,
         // and the (1500 - 1) / 250 whole keyframes that the interval adds after the first, each
@@ -230,15 +240,17 @@ private slots:
         // more would fit.
         QTest::newRow("cheap: the whole source") << 20.0 << 0.05 << 0.1 << QList<double>{0, 20};
         // 30 s: 3 s of encode time, 2.5 s left at 0.25 s a second: 10 s; 4 s of CPU left at
-        // 0.5 s a second: 8 s, so two windows of 4 s.
-        QTest::newRow("two windows around the quarters")
-            << 30.0 << 0.5 << 1.0 << QList<double>{5.5, 4, 20.5, 4};
+        // 0.5 s a second: 8 s, so two windows of 4 s: the run's start and the three quarters.
+        QTest::newRow("the start and the three quarters")
+            << 30.0 << 0.5 << 1.0 << QList<double>{0, 4, 20.5, 4};
+        // 2.2 s left at 0.4 s a second: 5.5 s; 3.4 s of CPU at 0.8 s: 4.25 s, one window.
+        QTest::newRow("the start alone") << 30.0 << 0.8 << 1.6 << QList<double>{0, 4.25};
         // 600 s: 60 s of encode time, but 4 s of CPU left at 0.5 s a second.
         QTest::newRow("the processor time decides")
-            << 600.0 << 0.5 << 1.0 << QList<double>{148, 4, 448, 4};
+            << 600.0 << 0.5 << 1.0 << QList<double>{0, 4, 448, 4};
         QTest::newRow("windows no longer than ten seconds")
-            << 3600.0 << 0.1 << 0.1 << QList<double>{900 - 5, 10, 2700 - 5, 10};
-        QTest::newRow("too dear for more") << 30.0 << 2.9 << 4.0 << QList<double>{};
+            << 3600.0 << 0.1 << 0.1 << QList<double>{0, 10, 2700 - 5, 10};
+        QTest::newRow("too dear for more") << 30.0 << 2.2 << 3.8 << QList<double>{};
     }
 
     void where_the_samples_go() {

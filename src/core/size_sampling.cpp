@@ -246,10 +246,16 @@ std::vector<SampleWindow> further_sample_windows(double duration, const SampleMe
                                        (budget.cpu_seconds - first.cpu_seconds) / cpu_rate);
     if (affordable >= duration)
         return {{0, duration}};
-    const double length = std::min({affordable / 2, duration / 4, MAX_WINDOW_SECONDS});
+    // The run's own start first: its head is what the whole run begins with, exactly; then the
+    // three-quarter mark where the budget allows a second window.
+    const int count = affordable >= 2 * MIN_WINDOW_SECONDS ? 2 : 1;
+    const double length = std::min({affordable / count, duration / 4, MAX_WINDOW_SECONDS});
     if (length < MIN_WINDOW_SECONDS)
         return {};
-    return {{duration / 4 - length / 2, length}, {duration * 3 / 4 - length / 2, length}};
+    std::vector<SampleWindow> windows = {{0, length}};
+    if (count == 2)
+        windows.push_back({duration * 3 / 4 - length / 2, length});
+    return windows;
 }
 
 bool covers_whole_source(const SampleWindow& window, double duration) {
@@ -355,14 +361,21 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
     if (usable.empty())
         return std::nullopt;
 
-    StreamParts head;
+    StreamParts head; // the run's own start where a sample has it, else all heads
+    int heads = 0;
     StreamParts tail;
     StreamBytes probe;
     qint64 overhead = 0;
     qint64 fewest_overhead = std::numeric_limits<qint64>::max();
     qint64 sampled_packets = 0;
+    const auto run_start = std::find_if(usable.begin(), usable.end(), [](const SampleMeasure& sample) {
+        return sample.window.start <= 0;
+    });
     for (const SampleMeasure& sample : usable) {
-        head += sample.head;
+        if (run_start == usable.end() || &sample == &*run_start) {
+            head += sample.head;
+            ++heads;
+        }
         tail += sample.tail;
         probe += sample.probe;
         const qint64 own = std::max<qint64>(sample.file_size - bytes(all_packets(sample)), 0);
@@ -373,9 +386,9 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
     }
     const int count = int(usable.size());
     const StreamEstimate video =
-        video_estimate(head.video, tail.video, probe, count, duration, model);
-    const StreamEstimate audio = by_time(head.audio, tail.audio, count, duration);
-    const StreamEstimate other = by_time(head.other, tail.other, count, duration);
+        video_estimate(head.video, tail.video, probe, heads, duration, model);
+    const StreamEstimate audio = by_time(head.audio, tail.audio, heads, duration);
+    const StreamEstimate other = by_time(head.other, tail.other, heads, duration);
     // The header is in every sample once; what is left of their overhead comes with packets.
     const qint64 header = fewest_overhead;
     const double per_packet =

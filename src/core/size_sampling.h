@@ -103,8 +103,8 @@ SampleBudget sample_budget(double duration);
 SampleWindow first_sample_window(double duration, qint64 pixels);
 
 // The samples that follow `first` within what is left of `budget`: one for the rest of the
-// whole source when that fits (the size is then exact), else two windows around the quarter
-// and three-quarter marks as long as the budget allows, else none.
+// whole source when that fits (the size is then exact), else a window at the source's start
+// and, as long as the budget allows, one around the three-quarter mark, else none.
 std::vector<SampleWindow> further_sample_windows(double duration, const SampleMeasure& first,
                                                  const SampleBudget& budget);
 
@@ -129,8 +129,9 @@ std::optional<double> benchmark_cpu_seconds(const QString& output);
 OutputModel output_model(const QString& encoder, const QString& container);
 
 // The size of the whole output from `samples` of a source of `duration` seconds. A sample of
-// the whole source gives its own size. Otherwise the run begins as the samples' heads do, on
-// average, and goes on at the rate of their tails; where the tails hold fewer keyframes than
+// the whole source gives its own size. Otherwise the run begins as the head of the sample of its
+// start does (as the samples' heads do on average, without one), and goes on at the rate of
+// their tails; where the tails hold fewer keyframes than
 // the encoder's interval puts into the run (a still picture), the missing ones are added at the
 // probes' size. The container's per-packet bytes grow with the packets, its header does not.
 // Empty without a usable sample.
