@@ -117,9 +117,9 @@ Measured measure(SizeSampler& sampler, const SampleJob& job) {
 // The bytes of each kind of stream in `file`, and what the container adds to them.
 SizeMeasurement parts_of(const QString& file) {
     QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {"-v", "error", "-show_entries", "packet=codec_type,size", "-of", "compact=p=0",
-                   file});
+    ffprobe.start(
+        QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries", "packet=codec_type,size", "-of", "compact=p=0", file});
     ffprobe.waitForFinished(-1);
     SizeMeasurement parts;
     for (const QString& line : QString::fromLatin1(ffprobe.readAllStandardOutput()).split('\n')) {

@@ -20,8 +20,8 @@ StreamParts parts(StreamBytes video, StreamBytes audio = {}) {
     return {video, audio, {}};
 }
 
-SampleMeasure sample(SampleWindow window, qint64 file_size, StreamParts head,
-                     StreamParts tail = {}, StreamBytes probe = {}) {
+SampleMeasure sample(SampleWindow window, qint64 file_size, StreamParts head, StreamParts tail = {},
+                     StreamBytes probe = {}) {
     SampleMeasure measure;
     measure.window = window;
     measure.file_size = file_size;
@@ -100,13 +100,22 @@ private slots:
         probed.probe = stream(20000 + 40, 2, 0.08, 20000, 1);
         probed.file_size += probed.probe.bytes;
         QTest::newRow("still picture: the probe's keyframe")
-            << std::vector<SampleMeasure>{probed} << 60.0 << mp4
-            << qint64(5960 + 59000 + 5 * 19960) << qint64(0) << qint64(1400);
+            << std::vector<SampleMeasure>{probed} << 60.0 << mp4 << qint64(5960 + 59000 + 5 * 19960)
+            << qint64(0) << qint64(1400);
         // libvpx makes its own keyframes (every 128 frames: 11 in 1500) twice as large as the
         // probe.
         QTest::newRow("still picture: an encoder's own keyframes larger than the probe")
             << std::vector<SampleMeasure>{probed} << 60.0 << model(128, 1400, 2.0)
             << qint64(5960 + 59000 + 11 * 39960) << qint64(0) << qint64(1400);
+        // On a moving picture (frames of 8000 bytes, a fifth of a keyframe's 40 000) the
+        // probe's size is taken as it is: 1 s of head, 59 s at 200 000 a second, and 11
+        // keyframes of 32 000 bytes more than a frame.
+        QTest::newRow("moving picture: the probe's keyframe as it is")
+            << std::vector<SampleMeasure>{sample(
+                   {0, 2}, 400000 + 40000, parts(stream(200000, 25, 1, 8000, 1)),
+                   parts(stream(200000, 25, 1)), stream(40000, 1, 0.04, 40000, 1))}
+            << 60.0 << model(128, 0, 2.0) << qint64(60 * 200000 + 11 * 32000) << qint64(0)
+            << qint64(0);
         // x265 refines each keyframe over the next second as it does the run's first one: each
         // costs what the heads spend beyond the tails' rate, 5960 - 1000.
         QTest::newRow("still picture: each keyframe costs a head")
@@ -118,8 +127,7 @@ private slots:
             << std::vector<SampleMeasure>{sample({10, 2}, 8000 + 700 + 96 * 4,
                                                  parts({}, stream(4000, 48, 1.024)),
                                                  parts({}, stream(4000, 48, 1.024)))}
-            << 61.44 << model(250, 700) << qint64(0) << qint64(240000)
-            << qint64(700 + 2880 * 4);
+            << 61.44 << model(250, 700) << qint64(0) << qint64(240000) << qint64(700 + 2880 * 4);
         // A container whose header is smaller than the table's (one track only) keeps its own.
         QTest::newRow("header smaller than the table's")
             << std::vector<SampleMeasure>{sample({1, 2}, 1000 + 300, parts({}, stream(500, 25, 1)),
@@ -219,11 +227,11 @@ private slots:
         const QStringList conversion = {"ffmpeg",     "-hide_banner", "-y",          "-hwaccel",
                                         "cuda",       "-i",           "file:in.mp4", "-c:v",
                                         "h264_nvenc", "file:o.mp4"};
-        QCOMPARE(sample_command(conversion, {7.5, 2}, 30),
-                 QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda",
-                              "-ss", "7.500", "-t", "2.000", "-i", "file:in.mp4", "-c:v",
-                              "h264_nvenc", "-force_key_frames", "expr:eq(n_forced,0)*gte(t,1.800)",
-                              "file:o.mp4"}));
+        QCOMPARE(
+            sample_command(conversion, {7.5, 2}, 30),
+            QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda", "-ss",
+                         "7.500", "-t", "2.000", "-i", "file:in.mp4", "-c:v", "h264_nvenc",
+                         "-force_key_frames", "expr:eq(n_forced,0)*gte(t,1.800)", "file:o.mp4"}));
         QCOMPARE(sample_command(conversion, {0, 30}, 30),
                  QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda",
                               "-i", "file:in.mp4", "-c:v", "h264_nvenc", "file:o.mp4"}));

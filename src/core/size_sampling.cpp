@@ -15,18 +15,20 @@ constexpr double SHORT_SOURCE_SECONDS = 6.0;
 constexpr double FIRST_WINDOW_SECONDS = 4.0;
 constexpr double LARGE_FIRST_WINDOW_SECONDS = 2.0;
 constexpr qint64 LARGE_PICTURE_PIXELS = 1280 * 720;
-// A window tells something only with a tail after a settled head (easy pictures take up to two
-// seconds); windows longer than the maximum add little once the budget is spent.
-constexpr double MIN_WINDOW_SECONDS = 3.0;
+// A window tells something only with a tail after a settled head (x264 refines a still picture
+// for up to three seconds at 1000 kbps, x265 ramps up for three); windows longer than the
+// maximum add little once the budget is spent.
+constexpr double MIN_WINDOW_SECONDS = 4.0;
 constexpr double MAX_WINDOW_SECONDS = 10.0;
 constexpr double ENCODE_TIME_SHARE = 0.1;
 constexpr double CPU_BUDGET_SECONDS = 5.0;
 
 // How each encoder places keyframes with ffmpeg's defaults: the longest run of frames between
 // two (ffmpeg's own gop_size of 12 for mpeg4, libvpx's 128, 250 for the others), and what one at
-// that interval costs (measured on a still 1280x720 picture at 500 to 4000 kbps: libvpx-vp9
-// codes its own 2.1 to 2.3 times as large as a forced one; x265 spends on each as much as on the
-// run's start; x264 as on the probe).
+// that interval costs, measured at 500 to 4000 kbps: on a still 1280x720 picture libvpx-vp9
+// codes its own 2.1 to 2.3 times as large as a forced one (on a moving one 0.75 times: the
+// scale is for still pictures only); x265 spends on each as much as on the run's start; x264
+// as on the probe.
 struct EncoderKeyframes {
     QString encoder;
     int interval;
@@ -34,12 +36,14 @@ struct EncoderKeyframes {
     bool costs_a_head = false;
 };
 const std::vector<EncoderKeyframes> ENCODER_KEYFRAMES = {
-    {"libx264", 250},    {"libx265", 250, 1.0, true}, {"libvpx-vp9", 128, 2.1},
-    {"mpeg4", 12},       {"h264_nvenc", 250},         {"hevc_nvenc", 250},
-    {"h264_qsv", 250},   {"hevc_qsv", 250},           {"h264_amf", 250},
-    {"hevc_amf", 250},
+    {"libx264", 250},    {"libx265", 250, 1.0, true}, {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12},
+    {"h264_nvenc", 250}, {"hevc_nvenc", 250},         {"h264_qsv", 250},        {"hevc_qsv", 250},
+    {"h264_amf", 250},   {"hevc_amf", 250},
 };
 constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
+// A picture is still where its frames come out under a twentieth of a keyframe (a slide: under
+// a hundredth; a moving picture: a fifth to a half).
+constexpr double STILL_KEYFRAME_TO_FRAME = 20;
 
 // The bytes of each container that do not grow with the packets (file header, track headers,
 // AVI's reserved index space), measured on ffmpeg's muxers with one video and one audio track.
@@ -115,10 +119,11 @@ std::optional<double> interval_keyframe_cost(const StreamBytes& head, const Stre
                                              double frame_size, const OutputModel& model) {
     if (model.keyframe_costs_a_head && tail.seconds > 0)
         return (double(head.bytes) - head.seconds * double(tail.bytes) / tail.seconds) / samples;
-    if (probe.key_packets > 0)
-        return double(probe.key_bytes) / double(probe.key_packets) *
-                   model.interval_keyframe_scale -
-               frame_size;
+    if (probe.key_packets > 0) {
+        const double probe_size = double(probe.key_bytes) / double(probe.key_packets);
+        const bool still = frame_size * STILL_KEYFRAME_TO_FRAME < probe_size;
+        return probe_size * (still ? model.interval_keyframe_scale : 1.0) - frame_size;
+    }
     const qint64 key_packets = head.key_packets + tail.key_packets;
     if (key_packets == 0)
         return std::nullopt;
@@ -294,7 +299,8 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
     static const QString extradata = QStringLiteral("extradata_size=");
     for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(extradata))
-            sample.extradata_bytes += std::max(line.mid(extradata.size()).trimmed().toLongLong(), 0LL);
+            sample.extradata_bytes +=
+                std::max(line.mid(extradata.size()).trimmed().toLongLong(), 0LL);
         else if (const std::optional<Packet> packet = packet_of(line))
             listed.push_back(*packet);
     }
@@ -368,9 +374,9 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
     qint64 overhead = 0;
     qint64 fewest_overhead = std::numeric_limits<qint64>::max();
     qint64 sampled_packets = 0;
-    const auto run_start = std::find_if(usable.begin(), usable.end(), [](const SampleMeasure& sample) {
-        return sample.window.start <= 0;
-    });
+    const auto run_start =
+        std::find_if(usable.begin(), usable.end(),
+                     [](const SampleMeasure& sample) { return sample.window.start <= 0; });
     for (const SampleMeasure& sample : usable) {
         if (run_start == usable.end() || &sample == &*run_start) {
             head += sample.head;
@@ -380,8 +386,8 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
         probe += sample.probe;
         const qint64 own = std::max<qint64>(sample.file_size - bytes(all_packets(sample)), 0);
         overhead += own;
-        fewest_overhead = std::min(fewest_overhead, std::min(own, model.header_bytes +
-                                                                  sample.extradata_bytes));
+        fewest_overhead =
+            std::min(fewest_overhead, std::min(own, model.header_bytes + sample.extradata_bytes));
         sampled_packets += packets(all_packets(sample));
     }
     const int count = int(usable.size());

@@ -54,24 +54,24 @@ double sample_probe_seconds(const SampleWindow& window);
 struct SampleMeasure {
     SampleWindow window;
     qint64 file_size = 0;
-    StreamParts head;        // the packets of its head (sample_head_seconds)
-    StreamParts tail;        // the packets after them, but the picture's after the probe
-    StreamBytes probe;       // the picture's packets from the probe on
+    StreamParts head;           // the packets of its head (sample_head_seconds)
+    StreamParts tail;           // the packets after them, but the picture's after the probe
+    StreamBytes probe;          // the picture's packets from the probe on
     qint64 extradata_bytes = 0; // the streams' set-up data, which the container's header holds
-    double cpu_seconds = 0;  // ffmpeg's own user and system time
-    double wall_seconds = 0; // from start to exit
+    double cpu_seconds = 0;     // ffmpeg's own user and system time
+    double wall_seconds = 0;    // from start to exit
 };
 
 // What the encoder and the container do beyond the samples' packets.
 struct OutputModel {
     int keyframe_interval = 250; // the encoder's longest run of frames between keyframes
-    // What a keyframe at that interval costs beyond a frame: the probe's, times a scale (libvpx
-    // boosts the keyframes it places itself on a still picture, a forced one much less), or what
-    // the heads spend beyond the tails' rate (x265 refines each keyframe over the next second,
-    // as it does the run's first).
+    // What a keyframe at that interval costs beyond a frame: the probe's, on a still picture
+    // times a scale (libvpx boosts the keyframes it places itself there, a forced one much
+    // less), or what the heads spend beyond the tails' rate (x265 refines each keyframe over
+    // the next second, as it does the run's first).
     double interval_keyframe_scale = 1.0;
     bool keyframe_costs_a_head = false;
-    qint64 header_bytes = 0;     // the container's bytes that do not grow with the packets
+    qint64 header_bytes = 0; // the container's bytes that do not grow with the packets
 };
 
 // The measured size and how it was found.
@@ -97,9 +97,9 @@ struct SampleBudget {
 SampleBudget sample_budget(double duration);
 
 // The first sample: the whole source when it is short, else a window from its middle, which
-// also tells how fast the chosen settings encode: three seconds for pictures of up to 1280x720
-// (rate control on an easy picture settles within two), two for larger ones, whose encode costs
-// more. `pixels`: the output picture's, 0 for sound alone.
+// also tells how fast the chosen settings encode: four seconds for pictures of up to 1280x720
+// (rate control on a still picture settles within three, and the probe follows), two for
+// larger ones, whose encode costs more. `pixels`: the output picture's, 0 for sound alone.
 SampleWindow first_sample_window(double duration, qint64 pixels);
 
 // The samples that follow `first` within what is left of `budget`: one for the rest of the
