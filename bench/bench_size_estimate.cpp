@@ -212,7 +212,10 @@ int main(int argc, char** argv) {
             const qint64 real = QFileInfo(output).size();
             if (!reports.completion || !reports.completion->first || real <= 0 ||
                 !measured.measurement) {
-                std::printf("%-22s %-6s: failed\n", clip.name, qPrintable(c.codec_label));
+                std::printf("%-22s %-6s: failed (%s, after %.2f s)\n", clip.name,
+                            qPrintable(c.codec_label),
+                            measured.measurement ? "the conversion" : "not measured",
+                            measured.wait_seconds);
                 continue;
             }
             Summary& summary = by_codec[c.codec_label];
