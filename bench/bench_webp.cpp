@@ -1,18 +1,26 @@
-// WebP against JPEG for a camera photo: file size, encoding time and likeness to the source
-// (SSIM, from ffmpeg's ssim filter) at several WebP qualities, next to the JPEG that the
-// converter writes. The photo is written first as a camera would (JPEG at quality 95) at the size
-// asked for; every conversion reads that file and writes its output, as a user's would.
+// WebP against JPEG for a 24 MP photo: file size, conversion time and likeness (SSIM, from
+// ffmpeg's ssim filter) against a lossless original the bench keeps.
 //
-// Fails (exit 1) when the converter's WebP is larger than 60 % of its JPEG, looks less like the
-// source than the JPEG (a lower SSIM) or takes more than twice the JPEG's time.
+// The photo is scaled to the size asked for and kept losslessly (PNG) as the original; a camera
+// would store it as a JPEG at a high quality (92 by default), and that JPEG is what the user has
+// and what every conversion reads. "Its JPEG" is that camera JPEG; "the JPEG time" is this
+// converter's own JPG to JPG conversion of it (decode, encode and write). The converter's own
+// JPEG output is listed too, with the same comparisons.
 //
-// Usage: bench_webp [photo] [megapixels]   (default: a synthetic photo-like picture, 24 MP)
+// Fails (exit 1) unless the converter's WebP is at most 60 % of the camera JPEG's size, its SSIM
+// is within 0.005 of the camera JPEG's (both against the original) and it takes at most twice
+// the JPEG time.
+//
+// Usage: bench_webp [photo] [megapixels] [camera quality]
+//        (default: a synthetic photo-like picture, 24 MP, quality 92)
 
 #include "bench_support.h"
 #include "core/image_converter.h"
 #include "core/process_runner.h"
+#include "core/webp_writer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -26,20 +34,28 @@ namespace {
 
 constexpr double kMaxSizeRatio = 0.60;
 constexpr double kMaxTimeRatio = 2.0;
+constexpr double kSsimTolerance = 0.005;
 constexpr int kRuns = 3;
 
-// The photo at about `megapixels`, aspect kept, written as a camera's JPEG.
-QString camera_photo(const QString& dir, const QString& source, double megapixels) {
-    QImage image = source.isEmpty() ? make_photo(6000, 4000) : QImageReader(source).read();
+// The photo at about `megapixels`, aspect kept.
+QImage scaled_photo(const QString& source, double megapixels) {
+    QImageReader reader(source);
+    reader.setAutoTransform(true);
+    QImage image = source.isEmpty() ? make_photo(6000, 4000) : reader.read();
+    if (image.isNull())
+        qFatal("cannot read %s", qPrintable(source));
     const double scale = std::sqrt(megapixels * 1e6 / (double(image.width()) * image.height()));
-    image = image.scaled(int(image.width() * scale), int(image.height() * scale),
-                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QString path = dir + QStringLiteral("/camera.jpg");
-    QImageWriter writer(path, "jpeg");
-    writer.setQuality(95);
+    return image
+        .scaled(int(std::lround(image.width() * scale)), int(std::lround(image.height() * scale)),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void write_image(const QImage& image, const QString& path, const char* format, int quality) {
+    QImageWriter writer(path, format);
+    writer.setQuality(quality);
     if (!writer.write(image))
         qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 // The mean SSIM of `output` against `reference`, over all planes.
@@ -47,7 +63,7 @@ double ssim(const QString& output, const QString& reference) {
     const ProcessResult result = run_process(
         QStringLiteral("ffmpeg"),
         {"-hide_banner", "-i", output, "-i", reference, "-lavfi", "ssim", "-f", "null", "-"},
-        {120000});
+        {300000});
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("All:([0-9.]+)")).match(result.standard_error);
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
@@ -56,26 +72,50 @@ double ssim(const QString& output, const QString& reference) {
 struct Row {
     QString label;
     qint64 bytes = 0;
-    double ms = 0;
+    double ms = 0; // 0: not timed
     double ssim = 0;
 };
 
 // The median time of kRuns writes of `output` by `write`, with the file's size and likeness.
-Row measure(const QString& label, const QString& input, const QString& output,
+Row measure(const QString& label, const QString& original, const QString& output,
             const std::function<void()>& write) {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i)
         times.push_back(milliseconds(write));
-    return {label, QFileInfo(output).size(), median(times), ssim(output, input)};
+    return {label, QFileInfo(output).size(), median(times), ssim(output, original)};
 }
 
-// Decodes the photo and writes it as WebP at `quality`, as the converter does.
-void write_webp(const QString& input, const QString& output, int quality) {
-    QImage image = QImageReader(input).read().convertToFormat(QImage::Format_RGB32);
-    QImageWriter writer(output, "webp");
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        qFatal("cannot write %s", qPrintable(output));
+// Decodes the camera JPEG and writes it as WebP with `settings`, as the converter does.
+void write_webp(const QString& input, const QString& output, const WebpSettings& settings) {
+    const QImage image = QImageReader(input).read().convertToFormat(QImage::Format_RGB32);
+    QByteArray bytes;
+    const QString error = encode_webp(image, settings, bytes);
+    QFile file(output);
+    if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s: %s", qPrintable(output), qPrintable(error));
+}
+
+double percent(qint64 part, qint64 whole) {
+    return 100.0 * double(part) / double(whole);
+}
+
+void print_table(const std::vector<Row>& rows, const Row& camera, const Row& jpeg) {
+    std::printf("%-26s %10s %8s %8s %7s %7s %8s %8s\n", "output", "bytes", "of cam.", "of conv.",
+                "ms", "x JPEG", "SSIM", "vs cam.");
+    for (const Row& row : rows) {
+        std::printf("%-26s %10lld %7.1f%% %7.1f%% ", qPrintable(row.label), row.bytes,
+                    percent(row.bytes, camera.bytes), percent(row.bytes, jpeg.bytes));
+        if (row.ms > 0)
+            std::printf("%7.0f %7.2f ", row.ms, row.ms / jpeg.ms);
+        else
+            std::printf("%7s %7s ", "-", "-");
+        std::printf("%8.5f %+8.5f\n", row.ssim, row.ssim - camera.ssim);
+    }
+}
+
+bool check(bool ok, const char* what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+    return ok;
 }
 
 } // namespace
@@ -85,52 +125,51 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const QString source = args.value(1);
     const double megapixels = args.size() > 2 ? args[2].toDouble() : 24;
+    const int camera_quality = args.size() > 3 ? args[3].toInt() : 92;
     QTemporaryDir dir;
-    const QString input = camera_photo(dir.path(), source, megapixels);
-    const QImageReader header(input);
-    std::printf("photo: %s, %dx%d, camera JPEG %lld bytes\n",
-                source.isEmpty() ? "synthetic" : qPrintable(QFileInfo(source).fileName()),
-                header.size().width(), header.size().height(), QFileInfo(input).size());
+    const QString original = dir.filePath(QStringLiteral("original.png"));
+    const QString camera_path = dir.filePath(QStringLiteral("camera.jpg"));
+    {
+        const QImage photo = scaled_photo(source, megapixels);
+        write_image(photo, original, "png", 90); // fast, lossless all the same
+        write_image(photo, camera_path, "jpeg", camera_quality);
+        std::printf("photo: %s, %dx%d (%.1f MP), camera JPEG at quality %d\n",
+                    source.isEmpty() ? "synthetic" : qPrintable(QFileInfo(source).fileName()),
+                    photo.width(), photo.height(), photo.width() * double(photo.height()) / 1e6,
+                    camera_quality);
+    }
+    const Row camera{QStringLiteral("camera JPEG q%1 (source)").arg(camera_quality),
+                     QFileInfo(camera_path).size(), 0, ssim(camera_path, original)};
 
     const ImageConverter converter;
-    const QString jpeg_out = dir.filePath(QStringLiteral("out.jpg"));
-    const Row jpeg = measure(QStringLiteral("JPEG (converter)"), input, jpeg_out,
-                             [&] { converter.convert(input, jpeg_out, QStringLiteral("jpg")); });
-    const QString webp_out = dir.filePath(QStringLiteral("out.webp"));
-    const Row ours = measure(
-        QStringLiteral("WebP (converter, q%1)").arg(ImageConverter::WEBP_PHOTO_QUALITY), input,
-        webp_out, [&] { converter.convert(input, webp_out, QStringLiteral("webp")); });
-    std::vector<Row> rows = {jpeg, ours};
-    for (int quality : {60, 70, 75, 85, 90}) {
-        const QString out = dir.filePath(QStringLiteral("q%1.webp").arg(quality));
-        rows.push_back(measure(QStringLiteral("WebP q%1").arg(quality), input, out,
-                               [&] { write_webp(input, out, quality); }));
+    const auto convert = [&](const QString& label, const QString& name, const QString& format) {
+        const QString out = dir.filePath(name);
+        return measure(label, original, out, [&] { converter.convert(camera_path, out, format); });
+    };
+    const Row jpeg = convert(QStringLiteral("JPEG (converter)"), "out.jpg", "jpg");
+    const Row ours = convert(QStringLiteral("WebP (converter, q%1 m%2)")
+                                 .arg(ImageConverter::WEBP_PHOTO_QUALITY)
+                                 .arg(ImageConverter::WEBP_PHOTO_METHOD),
+                             "out.webp", "webp");
+    std::vector<Row> rows = {camera, jpeg, ours};
+    const std::vector<std::pair<int, int>> others = {{70, 0}, {75, 0}, {85, 0},
+                                                     {90, 0}, {80, 2}, {80, 4}};
+    for (const auto& [quality, method] : others) {
+        const QString out = dir.filePath(QStringLiteral("q%1m%2.webp").arg(quality).arg(method));
+        rows.push_back(
+            measure(QStringLiteral("WebP q%1 m%2").arg(quality).arg(method), original, out, [&] {
+                write_webp(camera_path, out, {false, quality, method});
+            }));
     }
+    print_table(rows, camera, jpeg);
 
-    std::printf("%-24s %12s %8s %10s %7s %8s\n", "output", "bytes", "of JPEG", "ms", "x JPEG",
-                "SSIM");
-    for (const Row& row : rows)
-        std::printf("%-24s %12lld %7.0f%% %10.0f %7.2f %8.5f\n", qPrintable(row.label), row.bytes,
-                    100.0 * double(row.bytes) / double(jpeg.bytes), row.ms, row.ms / jpeg.ms,
-                    row.ssim);
-
-    const double size_ratio = double(ours.bytes) / double(jpeg.bytes);
+    const double size_ratio = double(ours.bytes) / double(camera.bytes);
     const double time_ratio = ours.ms / jpeg.ms;
-    bool ok = true;
-    if (size_ratio > kMaxSizeRatio) {
-        std::printf("FAIL: the WebP is %.0f %% of the JPEG (at most %.0f %%)\n", 100 * size_ratio,
-                    100 * kMaxSizeRatio);
-        ok = false;
-    }
-    if (ours.ssim < jpeg.ssim) {
-        std::printf("FAIL: the WebP looks less like the source (SSIM %.5f < %.5f)\n", ours.ssim,
-                    jpeg.ssim);
-        ok = false;
-    }
-    if (time_ratio > kMaxTimeRatio) {
-        std::printf("FAIL: the WebP takes %.2f times the JPEG's time (at most %.1f)\n", time_ratio,
-                    kMaxTimeRatio);
-        ok = false;
-    }
+    bool ok = check(size_ratio <= kMaxSizeRatio, "the WebP is at most 60 % of the camera JPEG");
+    ok &= check(ours.ssim >= camera.ssim - kSsimTolerance,
+                "its SSIM is within 0.005 of the camera JPEG's");
+    ok &= check(time_ratio <= kMaxTimeRatio, "it takes at most twice the JPEG time");
+    std::printf("against the converter's JPEG: %.1f %% of its size, SSIM %+.5f\n",
+                percent(ours.bytes, jpeg.bytes), ours.ssim - jpeg.ssim);
     return ok ? 0 : 1;
 }

@@ -255,7 +255,7 @@ stage_json() {
 # ---------------------------------------------------------------------------------------------
 # Libraries for Windows from Debian's sources, each a component of its own whose key covers the
 # parts it links: ffmpeg and ffprobe (static executables with the encoders the window offers),
-# and libexif, which the program links.
+# and libexif and libwebp, which the program links.
 
 # ffmpeg's, in build order.
 ffmpeg_parts=(libogg libvorbis opus lame x264 x265 libvpx zimg nv-codec-headers ffmpeg)
@@ -372,6 +372,14 @@ build_opus() {
 build_libexif() {
     autoreconf --force --install
     configure_autotools "$1" --disable-docs --disable-nls
+}
+# libwebp: the encoder alone (WebP output); Qt's plugin, with its own copy, reads WebP. Its
+# licence asks for its notice to go with the program.
+build_libwebp() {
+    configure_autotools "$1" --disable-libwebpmux --disable-libwebpdemux --disable-png \
+        --disable-jpeg --disable-tiff --disable-gif --disable-wic --disable-gl --disable-sdl
+    install -D -m 644 COPYING "$1/share/doc/libwebp/COPYING"
+    install -m 644 PATENTS "$1/share/doc/libwebp/PATENTS"
 }
 build_lame() { configure_autotools "$1" --disable-frontend --disable-gtktest; }
 build_zimg() {
@@ -510,7 +518,7 @@ build_ffmpeg_for_windows() {
 # The program
 
 build_program() {
-    local qt json ffmpeg exif
+    local qt json ffmpeg exif webp
     qt=$(qt_prefix)
     is_built "$qt" || die "Qt for Windows is not built yet (step qt)"
     json=$(stage_json)
@@ -520,10 +528,12 @@ build_program() {
     runtime_dirs+=("$ffmpeg/bin")
     build_part libexif
     exif=$(part_dir libexif)
+    build_part libwebp
+    webp=$(part_dir libwebp)
     log "Building the program in $build"
     timed "program configure" cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_PREFIX_PATH="$qt;$json;$exif" -DQT_HOST_PATH=/usr \
+        -DCMAKE_PREFIX_PATH="$qt;$json;$exif;$webp" -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake" \
         -DVTQ_WINDOWS_RUNTIME_DIRS="$(IFS=';' && echo "${runtime_dirs[*]}")"
     timed "program build" cmake --build "$build" --parallel "$jobs"
@@ -585,7 +595,7 @@ smoke_check() {
     wineserver --wait
     for file in "$app/vantorq-video-converter.exe" "$app/uninstall.exe" "$app/qt.conf" \
         "$app/plugins/platforms/qwindows.dll" "$app/plugins/iconengines/qsvgicon.dll" "$entry" \
-        "$app/ffmpeg.exe" "$app/ffprobe.exe" "$app/ffmpeg-LICENSE.txt"; do
+        "$app/ffmpeg.exe" "$app/ffprobe.exe" "$app/ffmpeg-LICENSE.txt" "$app/libwebp-LICENSE.txt"; do
         [[ -f "$file" ]] || die "the install lacks $file"
     done
     grep -q 'Uninstall\\\\VantorqVideoConverter' "$WINEPREFIX/system.reg" ||

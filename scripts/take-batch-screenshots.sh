@@ -28,7 +28,7 @@ for name in beach-morning harbour-walk sunset-dinner; do
 done
 cp "$media/garden-photo.jpg" "$media/short/"
 
-display=2000
+display=${display:-2450}
 source scripts/xvfb-common.sh
 
 shoot() { # name language theme folder [steps after the files went in]

@@ -24,7 +24,7 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=3
 mkdir -p "$full" "$work/Videos"
 mount -t tmpfs -o size=16k tmpfs "$full"
 
-display=170
+display=${display:-2430}
 source scripts/xvfb-common.sh
 
 settings() { # language theme output-folder

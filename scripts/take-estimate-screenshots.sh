@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
-display=${2:-21}
+display=${2:-2470}
+source scripts/xvfb-common.sh
 out=docs/screenshots
 mkdir -p "$out"
 media=$(mktemp -d)
@@ -24,7 +25,7 @@ ln -s "$(command -v ffprobe)" "$media/no-ffmpeg/ffprobe"
 
 # shoot NAME LANGUAGE THEME FORMAT PROGRAM-PATH WAIT [HOVER]: takes the video in with the
 # output format FORMAT and the search path PROGRAM-PATH (empty: the usual one), waits WAIT
-# seconds, hovers the point HOVER when set, and writes the window's corner to NAME.
+# seconds, hovers the point HOVER when set, and writes the window to NAME.
 shoot() {
     local home
     home=$(mktemp -d)
@@ -32,13 +33,10 @@ shoot() {
     printf '{"language": "%s", "theme": "%s", "conversion_mode": "video", %s}' \
         "$2" "$3" "$4" >"$home/.config/Vantorq_Converter/settings.json"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        xvfb-run -n "$display" -s "-screen 0 1280x900x24" bash -c '
+        xvfb-run -n "$display" -s "-screen 0 ${screen_size}x24" bash -c '
+            source "$6"
             PATH="${2:-$PATH}" "$0" & program=$!
-            for _ in $(seq 100); do
-                xwininfo -root -tree | grep -q "Vantorq Video Converter" && break
-                sleep 0.2
-            done
-            sleep 1.5
+            wait_for_window
             # The file card'\''s Browse button opens the real dialog.
             xdotool mousemove 178 280 click 1; sleep 1.5
             xdotool type --delay 5 "$3"; xdotool key Return
@@ -49,10 +47,10 @@ shoot() {
                 xdotool search --onlyvisible --name "Vantorq Video Converter" windowfocus --sync
                 xdotool mousemove $5; sleep 0.2; xdotool mousemove_relative 2 1; sleep 1.5
             fi
-            import -window root -crop 1000x700+0+0 +repage "$1"
+            capture_window "$1"
             kill "$program"' \
         "$build/vantorq-video-converter" "$out/$1-$3-$2.png" "$5" "$media/holiday-trip.mp4" \
-        "$6" "${7:-}"
+        "$6" "${7:-}" "$xvfb_common"
     rm -rf "$home"
     sleep 1 # the screen's server gone before the next one takes its number
 }

@@ -19,7 +19,7 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=3
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1600x1200 -frames:v 1 \
     "$media/garden-photo.jpg"
 
-display=110
+display=${display:-2410}
 source scripts/xvfb-common.sh
 
 shoot() { # name language theme mode file [steps after the file went in]

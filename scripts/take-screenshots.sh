@@ -8,6 +8,7 @@ build=$(realpath "${1:-build}")
 out=docs/screenshots
 mkdir -p "$out"
 
+display=${display:-2400}
 source scripts/xvfb-common.sh
 
 shoot() { # language theme

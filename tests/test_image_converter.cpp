@@ -629,6 +629,77 @@ private slots:
         }
     }
 
+    // Lossless WebP keeps every pixel as it was: colour and opacity, and the colour under a
+    // fully transparent pixel too (an editor may bring it back).
+    void lossless_webp_keeps_every_pixel_data() {
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("opaque") << false;
+        QTest::newRow("every opacity") << true;
+    }
+    void lossless_webp_keeps_every_pixel() {
+        QFETCH(bool, alpha);
+        QImage source = make_noise({97, 61});
+        if (alpha) {
+            source.reinterpretAsFormat(QImage::Format_ARGB32);
+            for (int x = 0; x < 8; ++x) // a column fully transparent over random colours
+                for (int y = 0; y < source.height(); ++y)
+                    source.setPixel(x, y, source.pixel(x, y) & 0x00FFFFFF);
+        }
+        const QString output = convert(write_bytes(dir.path(), "in.png", encode(source, "png")),
+                                       path("out.webp"), "webp");
+        QVERIFY(read_all(output).contains("VP8L"));
+        const QImage written = read_content(output).convertToFormat(source.format());
+        QCOMPARE(written.size(), source.size());
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                if (written.pixel(x, y) != source.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 instead of %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(written.pixel(x, y), 8, 16)
+                                         .arg(source.pixel(x, y), 8, 16)));
+    }
+
+    // Large photos are turned into YUV in strips; every strip lands where it belongs, the last
+    // one (odd rows and columns) included.
+    void lossy_webp_of_a_large_photo_keeps_its_place() {
+        const QSize size(2001, 2207); // above 4 megapixels: more than one strip
+        QImage photo(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), 96);
+        }
+        const QString output = convert(write_bytes(dir.path(), "in.jpg", encode(photo, "jpeg")),
+                                       path("out.webp"), "webp");
+        QVERIFY(read_all(output).contains("VP8 "));
+        const QImage written = read_content(output).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(written.size(), size);
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = reinterpret_cast<const QRgb*>(written.constScanLine(y))[x];
+                const QRgb b = reinterpret_cast<const QRgb*>(photo.constScanLine(y))[x];
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 12, qPrintable(QString::number(worst)));
+    }
+
+    // libwebp's own refusal reaches the user as an I/O error, and no file is left.
+    void reports_a_picture_webp_cannot_hold() {
+        QImage wide(16384, 2, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        const QString input = write_bytes(dir.path(), "wide.png", encode(wide, "png"));
+        try {
+            convert(input, path("out.webp"), "webp");
+            QFAIL("the picture was reported as written");
+        } catch (const ImageIoError& error) {
+            QCOMPARE(error.description(), "WebP pictures have at most 16383 pixels a side");
+        }
+        QCOMPARE(entries(dir.path()), QStringList{"wide.png"});
+    }
+
     void writes_a_real_multi_size_ico_data() {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("fitted_256");
@@ -862,6 +933,8 @@ private slots:
                                               << "jpeg";
         QTest::newRow("missing folder, ico") << "no/such/folder/out.ico"
                                              << "ico";
+        QTest::newRow("missing folder, webp") << "no/such/folder/out.webp"
+                                              << "webp";
         QTest::newRow("parent is a regular file") << "plain.txt/out.png"
                                                   << "png";
         QTest::newRow("output is a folder") << "folder"
@@ -910,7 +983,8 @@ private slots:
         const std::vector<std::tuple<const char*, QSize, const char*>> outputs = {
             {"png", {80, 60}, "small"},   {"png", {400, 300}, "large"},
             {"ico", {3, 3}, "small"},     {"ico", {400, 300}, "large"},
-            {"jpg", {160, 120}, "small"}, {"jpg", {400, 300}, "large"}};
+            {"jpg", {160, 120}, "small"}, {"jpg", {400, 300}, "large"},
+            {"webp", {80, 60}, "small"},  {"webp", {400, 300}, "large"}};
         for (const auto& [target, size, label] : outputs) {
             QTest::addRow("%s %s, new file", label, target) << target << size << false;
             QTest::addRow("%s %s over a file", label, target) << target << size << true;
@@ -922,7 +996,7 @@ private slots:
         QFETCH(bool, previous);
         if (!FullDisk::available())
             QSKIP(kNoFullDiskReason);
-        const bool from_png = target == "jpg";
+        const bool from_png = target == "jpg" || target == "webp"; // WebP from PNG: lossless
         const QString input = write_bytes(dir.path(), from_png ? "in.png" : "in.jpg",
                                           encode(make_noise(size), from_png ? "png" : "jpeg"));
         // Room for half the picture, besides the page that the previous file takes.

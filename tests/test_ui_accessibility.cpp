@@ -16,7 +16,8 @@
 namespace {
 
 // What a screen reader says a control is: its name, or for a list on Linux (where Qt names a
-// list by its current value) the label it is linked to, without the colon.
+// list by its current value) the label it is linked to, without the colon (and the blank French
+// puts before it).
 QString announced_as(QWidget* widget, const QString& expected) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     if (!accessible)
@@ -27,7 +28,7 @@ QString announced_as(QWidget* widget, const QString& expected) {
     for (const auto& [label, relation] : accessible->relations(QAccessible::Label)) {
         QString text = label->text(QAccessible::Name);
         if (text.endsWith(u':'))
-            text.chop(1);
+            text = text.chopped(1).trimmed(); // French puts a blank before the colon
         if (text == expected)
             return text;
     }

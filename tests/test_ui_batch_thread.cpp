@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -205,6 +206,32 @@ private slots:
         QVERIFY(QFileInfo::exists(output(QStringLiteral("one.webp"))));
         QVERIFY(QFileInfo::exists(output(QStringLiteral("two.webp"))));
         QVERIFY(!QFileInfo::exists(output(QStringLiteral("deep.webp"))));
+    }
+
+    // The list is built when a batch first shows: under Browse in the file card, and after it
+    // for the keyboard, as if it had always been there.
+    void the_list_appears_under_browse() {
+        QVERIFY(!(*window)->queue_widget);
+        emit(*window)->drop_zone->files_dropped({clip_a_, clip_b_});
+        QVERIFY((*window)->queue_widget);
+        QueueWidget& list = *(*window)->queue_widget;
+        QPushButton* browse = (*window)->btn_select_file;
+        QLayout* card = browse->parentWidget()->layout();
+        QCOMPARE(card->indexOf(&list), card->indexOf(browse) + 1);
+        QVERIFY(!list.isHidden());
+        // The widgets Tab reaches after Browse, in order.
+        QList<QWidget*> after_browse;
+        for (QWidget* next = browse->nextInFocusChain(); after_browse.size() < 4;
+             next = next->nextInFocusChain()) {
+            if (next->focusPolicy() & Qt::TabFocus)
+                after_browse << next;
+        }
+        QCOMPARE(after_browse.mid(0, 3),
+                 (QList<QWidget*>{list.view, list.btn_remove, list.btn_clear}));
+        QVERIFY(!list.isAncestorOf(after_browse[3]));
+        // A switch of mode clears the list and hides it.
+        (*window)->combo_mode->setCurrentIndex(1);
+        QVERIFY(list.isHidden());
     }
 
     // The list before a run: rows removed, the list cleared, the window back to one file.

@@ -14,11 +14,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
+#include <clocale>
 #include <utility>
 
 namespace {
@@ -306,6 +310,52 @@ private slots:
                          window->spin_audio_bitrate->value(), "mp4", "h264", "aac")));
         QVERIFY(!window->label_estimated->text().isEmpty());
         QVERIFY(window->btn_convert->isEnabled());
+    }
+
+    // The window's language words the numbers, whatever the system locale says.
+    void the_clip_is_worded_in_the_window_language_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("system_locale");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("size");    // pattern of the original size
+        QTest::addColumn<QString>("bitrate"); // pattern of the bitrate
+        QTest::newRow("French window, English system")
+            << "fr" << QByteArray("C.UTF-8") << "320x240 @ 25,0 i/s"
+            << R"(^\d+,\d\d Ko$)"
+            << R"(^\d+ kbps$)";
+        QTest::newRow("English window, French system")
+            << "en" << QByteArray("fr_FR.UTF-8") << "320x240 @ 25.0fps"
+            << R"(^\d+\.\d\d KB$)"
+            << R"(^\d+ kbps$)";
+    }
+    void the_clip_is_worded_in_the_window_language() {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, system_locale);
+        QFETCH(QString, picture);
+        QFETCH(QString, size);
+        QFETCH(QString, bitrate);
+        const QByteArray previous = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, system_locale.constData()))
+            QSKIP("the locale is not installed (scripts/install-deps.sh adds fr_FR.UTF-8)");
+        QLocale::setDefault(QLocale(QString::fromLatin1(system_locale.left(5))));
+        const auto restore = qScopeGuard([&] {
+            std::setlocale(LC_ALL, previous.constData());
+            QLocale::setDefault(QLocale::c());
+        });
+        WindowHarness window(Adapter::None, [&](SettingsManager& stored) {
+            stored.set(QStringLiteral("language"), language.toStdString());
+        });
+        take_file(window, clip_);
+        QCOMPARE(window->label_resolution->text(), picture);
+        const auto matches = [](const QLabel* label, const QString& pattern) {
+            return QRegularExpression(pattern).match(label->text()).hasMatch();
+        };
+        QVERIFY2(matches(window->label_size, size), qPrintable(window->label_size->text()));
+        QVERIFY2(matches(window->label_bitrate, bitrate),
+                 qPrintable(window->label_bitrate->text()));
+        const QString unit = size.section(u' ', -1).chopped(1);
+        QVERIFY2(window->label_estimated->text().contains(unit),
+                 qPrintable(window->label_estimated->text()));
     }
 
     void a_phone_clip_shows_its_upright_size() {

@@ -102,18 +102,22 @@ private slots:
 
     void states_data() {
         QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "en";
-        QTest::newRow("French") << "fr";
+        QTest::addColumn<QString>("size"); // 9200000 bytes as the language writes them
+        QTest::newRow("English") << "en"
+                                 << "8.77 MB";
+        QTest::newRow("French") << "fr"
+                                << "8,77 Mo";
     }
 
     // First guess, measuring, measured and unsure, with the texts a user reads.
     void states() {
         QFETCH(QString, language);
+        QFETCH(QString, size);
         const TranslationManager tr(language);
-        const QString size = VideoAnalyzer::format_size(9200000);
         const StateTexts expected = texts_for(language, size);
         SizeEstimateLabel label(tr);
-        label.sampler().set_fixed_cost(0.1); // the long clip is always sampled, however busy
+        label.sampler().set_fixed_cost(0.1);        // the long clip is always sampled, however busy
+        label.sampler().set_lowest_priority(false); // and gets its share of a busy machine
 
         label.show_first_guess(9200000, job_for(clip_, slow_));
         QCOMPARE(label.state(), State::FirstGuess);
@@ -143,7 +147,8 @@ private slots:
         label.show_first_guess(9200000, job_for(long_clip_, QStringLiteral("ffmpeg")));
         QTRY_COMPARE_WITH_TIMEOUT(label.state(), State::Measured, WAIT_MS);
         QVERIFY2(label.toolTip().startsWith(language == "fr" ? "Mesurée : " : "Measured: ") &&
-                     label.toolTip().contains(language == "fr" ? "conteneur" : "container"),
+                     label.toolTip().contains(language == "fr" ? "conteneur" : "container") &&
+                     label.toolTip().contains("00:00:12"), // the clip's duration
                  qPrintable(label.toolTip()));
 
         label.reset();
@@ -166,6 +171,7 @@ private slots:
         QFETCH(QString, trigger);
         WindowHarness window(Adapter::None, nullptr, slow_);
         window->label_estimated->sampler().set_fixed_cost(0.1); // no sample ended by the clock
+        window->label_estimated->sampler().set_lowest_priority(false);
         window->show();
         window->label_output_folder->setText(window.dir.path());
         take_file(window, clip_);

@@ -1,7 +1,9 @@
 #include "ui/compact_card.h"
 #include "ui/dialogs.h"
 #include "ui/drop_zone.h"
+#include "ui/number_text.h"
 #include "ui/wheel_guard.h"
+#include "utils/translations.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -535,6 +539,88 @@ private slots:
         QVERIFY2(lines.size() > 1, qPrintable(lines.join('|')));
         for (const QString& line : lines)
             QVERIFY2(!line.endsWith(QStringLiteral("C:")), qPrintable(lines.join('|')));
+    }
+
+    // The window words sizes and decimals in its own language; the tests of the engine's
+    // formatters hold the edges of the units.
+    void numbers_follow_the_language_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* language, const char* kind, double value,
+                            const char* text) {
+            QTest::addRow("%s %s %s", language, kind, text) << language << kind << value << text;
+        };
+        row("en", "size", 0, "0.00 B");
+        row("en", "size", 1536, "1.50 KB");
+        row("en", "size", 32697600, "31.18 MB");
+        row("fr", "size", 0, "0,00 o");
+        row("fr", "size", 1536, "1,50 Ko");
+        row("fr", "size", 1048575, "1024,00 Ko");
+        row("fr", "size", 32697600, "31,18 Mo");
+        row("fr", "size", 3.5 * 1024 * 1024 * 1024, "3,50 Go");
+        row("fr", "size", 1024.0 * 1024 * 1024 * 1024, "1,00 To");
+        row("en", "bitrate", 4567000, "4.57 Mbps");
+        row("fr", "bitrate", 4567000, "4,57 Mbps");
+        row("fr", "bitrate", 128000, "128 kbps");
+        row("en", "decimal", 0.825, "0.82"); // 0.825 is just below in binary
+        row("fr", "decimal", 29.97, "29,97");
+    }
+    void numbers_follow_the_language() {
+        QFETCH(QString, language);
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const TranslationManager tr(language);
+        if (kind == "size")
+            QCOMPARE(size_text(tr, value), text);
+        else if (kind == "bitrate")
+            QCOMPARE(bitrate_text(tr, value), text);
+        else
+            QCOMPARE(decimal_text(tr, value, 2), text);
+    }
+
+    // Escape leaves every box a keyboard user meets, with the answer that changes nothing.
+    void escape_leaves_a_box_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("escape");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("buttons");
+        QTest::newRow("information with actions") << "information" << -1 << -1 << 3;
+        QTest::newRow("question, a listed answer") << "choose" << 2 << 2 << 3;
+        QTest::newRow("question, no listed answer") << "choose" << -1 << -1 << 4; // and Cancel
+    }
+    void escape_leaves_a_box() {
+        QFETCH(QString, kind);
+        QFETCH(int, escape);
+        QFETCH(int, answer);
+        QFETCH(int, buttons);
+        QWidget parent;
+        int shown_buttons = 0;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown_buttons = int(box->buttons().size());
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        bool stuck = false; // a box that Escape does not close is closed after a while
+        QTimer::singleShot(2000, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                stuck = true;
+                box->done(0);
+            }
+        });
+        const QStringList answers = {"One", "Two", "Three"};
+        QtDialogs dialogs;
+        const int got =
+            kind == "information"
+                ? dialogs.information_with_actions(&parent, "Title", "Text", answers.mid(0, 2))
+                : dialogs.choose(&parent, "Title", "Text", answers, escape);
+        QVERIFY(!stuck);
+        QCOMPARE(shown_buttons, buttons);
+        QCOMPARE(got, answer);
     }
 
     void unregistering_an_unknown_widget_does_nothing() {

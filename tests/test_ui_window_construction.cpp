@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "stdout_capture.h"
 #include "ui/compact_card.h"
+#include "ui/dialogs.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
 #include "ui/wheel_guard.h"
@@ -15,8 +16,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -296,6 +300,39 @@ private slots:
         QVERIFY(world.dialogs->shown.isEmpty());
     }
 
+    // Under either sheet a box's buttons are as wide as their labels, the long French ones too.
+    void box_buttons_keep_their_labels_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void box_buttons_keep_their_labels() {
+        QFETCH(QString, theme);
+        WindowWorld world;
+        world.write_settings(
+            QStringLiteral(R"({"language": "fr", "theme": "%1"})").arg(theme).toUtf8());
+        world.install_resource(QStringLiteral("styles/%1.qss").arg(theme));
+        const auto window = world.window();
+        QStringList squeezed;
+        bool seen = false;
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            for (const QAbstractButton* button : box->buttons())
+                if (button->width() < button->sizeHint().width())
+                    squeezed << button->text();
+            box->done(0);
+        });
+        QtDialogs().information_with_actions(
+            window.get(), window->tr(QStringLiteral("success")),
+            window->tr(QStringLiteral("conversion_complete")),
+            {window->tr(QStringLiteral("open_folder")), window->tr(QStringLiteral("show_file"))});
+        QVERIFY(seen);
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(", ")));
+    }
+
     // The settings store, not the combo box, names the sheet; a new choice replaces the old
     // sheet at once, and one without a file removes it.
     void choosing_a_theme_applies_it() {
@@ -430,6 +467,38 @@ private slots:
         QTRY_COMPARE(window->info_stack->height(), video_info_height);
     }
 
+    // Every row label ends with a colon and the bar with a percent sign, both of which French
+    // sets off with a blank ("Langue :", "38 %").
+    void punctuation_follows_the_language_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("english") << QByteArray(R"({"language": "en"})") << R"([^ ]:$)"
+                                 << "38%";
+        QTest::newRow("french") << QByteArray(R"({"language": "fr"})") << R"([^ ] :$)"
+                                << "38 %";
+    }
+    void punctuation_follows_the_language() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, ending);
+        QFETCH(QString, percent);
+        WindowWorld world;
+        world.write_settings(stored);
+        const auto window = world.window();
+        const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        int rows = 0;
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            const QString text = label->text().remove(tags);
+            if (!text.endsWith(u':'))
+                continue;
+            ++rows;
+            QVERIFY2(QRegularExpression(ending).match(text).hasMatch(), qPrintable(text));
+        }
+        QVERIFY2(rows >= 15, qPrintable(QString::number(rows))); // the option and info rows
+        window->progress_bar->setValue(38);
+        QCOMPARE(window->progress_bar->text(), percent);
+    }
+
     // The row labels differ in width ("Duration:", "Current bitrate:"); the values still
     // start in one column on each page of the info card, in either language.
     void info_values_line_up_data() {
@@ -497,6 +566,12 @@ private slots:
             const QIcon file_icon(world.root() + QStringLiteral("/resources/icons/icon.ico"));
             QCOMPARE(window->windowIcon().availableSizes(), file_icon.availableSizes());
             QCOMPARE(window->windowIcon().availableSizes().size(), 6);
+            for (const QSize& size : file_icon.availableSizes()) {
+                const auto pixels = [size](const QIcon& icon) {
+                    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+                };
+                QCOMPARE(pixels(window->windowIcon()), pixels(file_icon));
+            }
         }
     }
 
@@ -506,14 +581,22 @@ private slots:
         const QString logs = world.root() + QStringLiteral("/logs");
         QCOMPARE(window->_log_file, logs + QStringLiteral("/conversion_errors.log"));
         QVERIFY(!QFileInfo::exists(logs));
-        // Start early in a second, so that both lines fall into it.
-        while (QDateTime::currentMSecsSinceEpoch() % 1000 > 300) {
-            QThread::msleep(20);
+        // Both lines are written early in one second. A busy machine may still hold the test
+        // past that second's end between them: then both go again, in a later second.
+        QStringList console;
+        for (int attempt = 1;; ++attempt) {
+            while (QDateTime::currentMSecsSinceEpoch() % 1000 > 300) {
+                QThread::msleep(20);
+            }
+            const qint64 second = QDateTime::currentSecsSinceEpoch();
+            StdoutCapture output;
+            window->_log_error(QStringLiteral("Conversion échouée : first"));
+            window->_log_error(QStringLiteral("second"));
+            console = split_lines(output.take());
+            if (QDateTime::currentSecsSinceEpoch() == second || attempt == 5)
+                break;
+            QVERIFY(QFile::remove(window->_log_file));
         }
-        StdoutCapture output;
-        window->_log_error(QStringLiteral("Conversion échouée : first"));
-        window->_log_error(QStringLiteral("second"));
-        const QStringList console = split_lines(output.take());
 
         QFile log(window->_log_file);
         QVERIFY(log.open(QIODevice::ReadOnly));

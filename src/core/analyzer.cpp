@@ -476,14 +476,19 @@ QString VideoAnalyzer::format_duration(double seconds) {
     return two_digits(hours) + u':' + two_digits(minutes) + u':' + two_digits(secs);
 }
 
-QString VideoAnalyzer::format_size(double size_bytes) {
+VideoAnalyzer::ScaledSize VideoAnalyzer::scale_size(double size_bytes) {
     // The test comes before the rounding: 1023.999 bytes are below 1024 and show as 1024.00 B.
     for (const char* unit : {"B", "KB", "MB", "GB"}) {
         if (size_bytes < 1024)
-            return fixed_decimals(size_bytes, 2) + u' ' + QLatin1String(unit);
+            return {size_bytes, QLatin1String(unit)};
         size_bytes /= 1024;
     }
-    return fixed_decimals(size_bytes, 2) + QStringLiteral(" TB");
+    return {size_bytes, QLatin1String("TB")};
+}
+
+QString VideoAnalyzer::format_size(double size_bytes) {
+    const ScaledSize scaled = scale_size(size_bytes);
+    return fixed_decimals(scaled.value, 2) + u' ' + scaled.unit;
 }
 
 QString VideoAnalyzer::format_bitrate(double bitrate_bps) {

@@ -148,6 +148,14 @@ public:
     // when there is none. Throws std::overflow_error on an infinite value.
     static qint64 _safe_int(const nlohmann::ordered_json& value);
 
+    // A size in the first of B, KB, MB, GB whose value stays below 1024, else in TB: 1536
+    // bytes are 1.5 KB. The window words the unit in its own language.
+    struct ScaledSize {
+        double value;
+        QLatin1String unit; // "B", "KB", "MB", "GB" or "TB"
+    };
+    static ScaledSize scale_size(double size_bytes);
+
     static QString format_duration(double seconds);    // "01:01:01"
     static QString format_size(double size_bytes);     // "1.50 KB"
     static QString format_bitrate(double bitrate_bps); // "128 kbps", "4.57 Mbps"

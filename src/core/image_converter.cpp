@@ -4,6 +4,7 @@
 #include "core/image_orientation.h"
 #include "core/media_formats.h"
 #include "core/safe_files.h"
+#include "core/webp_writer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -197,6 +198,15 @@ QString source_format(QFile& file) {
     return ImageConverter::_normalize_format(QString::fromLatin1(QImageReader::imageFormat(&file)));
 }
 
+// The Qt writer a target is written with: PNG for the layers of an ICO, none for a format
+// written here alone (WebP, through libwebp).
+QByteArray qt_writer_for(const QString& target) {
+    if (target == QLatin1String("ico"))
+        return "png";
+    const PictureFormat* format = MediaFormats::picture_format(target);
+    return format && !format->own_writer ? format->qt_format : QByteArray();
+}
+
 // Qt reads JPEG and WebP through plugins; without the plugin a good file would only look
 // unreadable, so say what is missing instead.
 void require_plugins(const QString& input, const QString& source, const QString& output,
@@ -204,9 +214,9 @@ void require_plugins(const QString& input, const QString& source, const QString&
     const QString missing = QStringLiteral("Qt's image plugin for %1 is not installed");
     if (!QImageReader::supportedImageFormats().contains(source.toLatin1()))
         fail_io(input, missing.arg(source.toUpper()));
-    const QString written = target == QLatin1String("ico") ? QStringLiteral("png") : target;
-    if (!QImageWriter::supportedImageFormats().contains(written.toLatin1()))
-        fail_io(output, missing.arg(written.toUpper()));
+    const QByteArray written = qt_writer_for(target);
+    if (!written.isEmpty() && !QImageWriter::supportedImageFormats().contains(written))
+        fail_io(output, missing.arg(QString::fromLatin1(written).toUpper()));
 }
 
 // Whether Qt's writer for the format's Qt name serves some conversion: a target written by Qt,
@@ -254,11 +264,8 @@ void convert_in_place(QImage& image, QImage::Format format) {
     image = std::move(image).convertToFormat(format);
 }
 
-// Qt's WebP writer encodes losslessly at quality 100 and lossily below.
-constexpr int kWebpLossless = 100;
-
-// The encoder settings of one way of writing: the Qt format name, the quality or compression
-// to ask for (-1 for the encoder's default) and the pixel format to hand over.
+// The encoder settings of one way of writing through Qt: the Qt format name and the quality or
+// compression to ask for (-1 for the encoder's default).
 struct EncoderSettings {
     const char* format;
     int quality;
@@ -268,20 +275,22 @@ struct EncoderSettings {
 using Encoding = ImageEncoding;
 
 EncoderSettings encoder_settings(Encoding encoding) {
-    switch (encoding) {
-    case Encoding::Jpeg:
+    if (encoding == Encoding::Jpeg)
         return {"jpeg", -1, -1};
-    case Encoding::PngSmallest:
-        return {"png", -1, 100};
-    case Encoding::WebpLossy:
-        return {"webp", ImageConverter::WEBP_PHOTO_QUALITY, -1};
-    case Encoding::WebpLossless:
-        return {"webp", kWebpLossless, -1};
-    case Encoding::Png:
-    case Encoding::Ico:
-        break;
-    }
-    return {"png", -1, kPngCompression};
+    return {"png", -1, encoding == Encoding::PngSmallest ? 100 : kPngCompression};
+}
+
+bool is_webp(Encoding encoding) {
+    return encoding == Encoding::WebpLossy || encoding == Encoding::WebpLossless;
+}
+
+// libwebp's settings. Its method 0 takes a sixth of the default method's time (4) on a 24 MP
+// photo for a file 7 % larger, which keeps a WebP near the time a JPEG takes; lossless level 1
+// (method 0) does the same for large screenshots and drawings, about 10 % above level 6.
+WebpSettings webp_settings(Encoding encoding) {
+    if (encoding == Encoding::WebpLossless)
+        return {true, ImageConverter::WEBP_LOSSLESS_LEVEL, 0};
+    return {false, ImageConverter::WEBP_PHOTO_QUALITY, ImageConverter::WEBP_PHOTO_METHOD};
 }
 
 // RGB for the formats without transparency and for opaque pictures; 32-bit RGBA otherwise.
@@ -289,10 +298,8 @@ QImage::Format pixel_format(Encoding encoding, const QImage& image) {
     const bool keeps_alpha = encoding != Encoding::Jpeg && encoding != Encoding::WebpLossy;
     if (keeps_alpha && image.hasAlphaChannel())
         return QImage::Format_ARGB32;
-    // Qt's WebP writer takes 32-bit pixels; handing it RGB888 would only add a copy.
-    return encoding == Encoding::WebpLossy || encoding == Encoding::WebpLossless
-               ? QImage::Format_RGB32
-               : QImage::Format_RGB888;
+    // libwebp takes 32-bit pixels; handing it RGB888 would only add a copy.
+    return is_webp(encoding) ? QImage::Format_RGB32 : QImage::Format_RGB888;
 }
 
 QString write_with_qt(QIODevice& device, const QImage& image, const EncoderSettings& settings) {
@@ -302,6 +309,10 @@ QString write_with_qt(QIODevice& device, const QImage& image, const EncoderSetti
     if (settings.compression >= 0)
         writer.setCompression(settings.compression);
     return writer.write(image) ? QString() : writer.errorString();
+}
+
+QString write_bytes(QIODevice& device, const QByteArray& bytes) {
+    return device.write(bytes) == bytes.size() ? QString() : device.errorString();
 }
 
 QByteArray encode_png(const QImage& image) {
@@ -391,9 +402,7 @@ QByteArray ico_file(const std::vector<QImage>& layers) {
 void write_ico(const QString& path, QImage image) {
     convert_in_place(image, QImage::Format_ARGB32_Premultiplied); // what smooth scaling works in
     const QByteArray bytes = ico_file(ico_layers(image));
-    write_atomically(path, [&](QIODevice& device) {
-        return device.write(bytes) == bytes.size() ? QString() : device.errorString();
-    });
+    write_atomically(path, [&](QIODevice& device) { return write_bytes(device, bytes); });
 }
 
 // Transparent areas onto white, for a format without transparency: a logo on a transparent
@@ -418,6 +427,15 @@ void write_target(const QString& path, QImage image, Encoding encoding) {
     if (image.hasAlphaChannel() && format != QImage::Format_ARGB32)
         flatten_on_white(image);
     convert_in_place(image, format);
+    if (is_webp(encoding)) {
+        QByteArray bytes;
+        const QString error = encode_webp(image, webp_settings(encoding), bytes);
+        if (!error.isEmpty())
+            fail_io(path, error);
+        image = QImage(); // the encoded file is all that is left to hold
+        return write_atomically(path,
+                                [&](QIODevice& device) { return write_bytes(device, bytes); });
+    }
     const EncoderSettings settings = encoder_settings(encoding);
     write_atomically(path,
                      [&](QIODevice& device) { return write_with_qt(device, image, settings); });

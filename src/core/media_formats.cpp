@@ -142,7 +142,7 @@ const QStringList& MediaFormats::text_subtitle_codecs() {
 const std::vector<PictureFormat>& MediaFormats::picture_formats() {
     static const std::vector<PictureFormat> rows = {
         {"jpg", "jpeg", false, "image_format_jpg"}, {"jpeg", "jpeg", false, "image_format_jpg"},
-        {"png", "png", false, "image_format_png"},  {"webp", "webp", false, {}},
+        {"png", "png", false, "image_format_png"},  {"webp", "webp", true, {}},
         {"ico", "ico", true, "image_format_ico"},
     };
     return rows;

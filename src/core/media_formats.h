@@ -59,7 +59,7 @@ struct VideoEncoder {
 struct PictureFormat {
     QString id;           // the extension and the format name: "jpg"
     QByteArray qt_format; // Qt's image I/O name: "jpeg"
-    bool own_writer;      // written here (ICO, from PNGs Qt encodes), not by Qt's writer
+    bool own_writer;      // written here (ICO from PNGs Qt encodes, WebP through libwebp)
     QString label_key;    // catalogue key of its name in the window; empty: the id in capitals
 };
 

@@ -5,6 +5,7 @@
 #include "core/media_formats.h"
 #include "ui/compact_card.h"
 #include "ui/main_window.h"
+#include "ui/number_text.h"
 #include "ui/outcome_text.h"
 #include "ui/queue_widget.h"
 #include "ui/result_box.h"
@@ -33,9 +34,8 @@ QString file_name(const QString& path) {
 
 } // namespace
 
-BatchRun::BatchRun(MainWindow& window, ConversionQueue& queue, QueueWidget& widget)
-    : _window(window), _queue(queue), _widget(widget),
-      _probe_tasks(std::make_unique<BackgroundTasks>()) {}
+BatchRun::BatchRun(MainWindow& window, ConversionQueue& queue)
+    : _window(window), _queue(queue), _probe_tasks(std::make_unique<BackgroundTasks>()) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -111,7 +111,7 @@ void BatchRun::start(const QString& output_folder) {
     _written.clear();
     _media_seconds_done = 0;
     _clock.start();
-    _widget.set_running(true);
+    _window._queue_view().set_running(true);
     _window.progress_group->show();
     _window.btn_convert->hide();
     _window.btn_stop->show();
@@ -311,13 +311,13 @@ void BatchRun::_show_overall() {
     if (remaining && *remaining > 0 && done > 0 && elapsed > 0)
         time_left = ConversionWorker::_format_time(*remaining / (done / elapsed));
     const int total = _queue.run_count();
-    _widget.show_overall(total > 0 ? files_done / total : 0, _queue.ended_count(), total,
-                         time_left);
+    _window._queue_view().show_overall(total > 0 ? files_done / total : 0, _queue.ended_count(),
+                                       total, time_left);
 }
 
 void BatchRun::_finish() {
     _running = false;
-    _widget.set_running(false);
+    _window._queue_view().set_running(false);
     _show_overall();
     const QueueSummary summary = _queue.summary();
     // The progress card tells how the batch ended, not how its last file was going.
@@ -331,10 +331,8 @@ void BatchRun::_finish() {
             .replace(QStringLiteral("{converted}"), QString::number(summary.converted))
             .replace(QStringLiteral("{failed}"), QString::number(summary.failed))
             .replace(QStringLiteral("{skipped}"), QString::number(summary.skipped))
-            .replace(QStringLiteral("{before}"),
-                     VideoAnalyzer::format_size(double(summary.bytes_before)))
-            .replace(QStringLiteral("{after}"),
-                     VideoAnalyzer::format_size(double(summary.bytes_after)));
+            .replace(QStringLiteral("{before}"), size_text(tr, double(summary.bytes_before)))
+            .replace(QStringLiteral("{after}"), size_text(tr, double(summary.bytes_after)));
     QString full = text;
     if (!summary.failures.isEmpty())
         full += QStringLiteral("\n\n") + tr(QStringLiteral("batch_failures")) +

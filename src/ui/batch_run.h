@@ -17,7 +17,6 @@
 
 class ConversionQueue;
 class MainWindow;
-class QueueWidget;
 
 // Runs the files of the queue one after another with the options the window shows, each named
 // as a single file would be: probing the videos' durations beforehand (one at a time, off the
@@ -28,7 +27,7 @@ public:
     // What to do with the outputs that already exist, asked once for the whole batch.
     enum class Existing { Replace, KeepBoth, Skip };
 
-    BatchRun(MainWindow& window, ConversionQueue& queue, QueueWidget& widget);
+    BatchRun(MainWindow& window, ConversionQueue& queue);
     ~BatchRun() override;
 
     // Probes the durations of the videos listed and not probed yet.
@@ -63,7 +62,6 @@ private:
 
     MainWindow& _window;
     ConversionQueue& _queue;
-    QueueWidget& _widget;
     std::unique_ptr<BackgroundTasks> _probe_tasks;
     std::set<QString> _probing;
     std::map<QString, MediaInfo> _probes; // by path

@@ -22,18 +22,26 @@ QString with_drives_joined(const QString& text) {
 
 namespace {
 
-// A box of `icon` with a button per answer in order (the first the default); the index of the
-// button clicked, or -1 for none.
+// A box of `icon` with a button per answer in order (the first the default, unless an OK button
+// follows them); the index of the button clicked, or -1 for none. Escape presses the answer
+// `escape`, or else OK, or else a Cancel button of its own, so a keyboard always gets out.
 int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-        const QStringList& answers, QMessageBox::ButtonRole role, bool with_ok) {
+        const QStringList& answers, QMessageBox::ButtonRole role, bool with_ok, int escape) {
     QMessageBox box(icon, title, with_drives_joined(text), QMessageBox::NoButton, parent);
-    std::vector<QAbstractButton*> buttons;
+    std::vector<QPushButton*> buttons;
     for (const QString& answer : answers)
         buttons.push_back(box.addButton(answer, role));
-    if (with_ok)
-        box.setDefaultButton(box.addButton(QMessageBox::Ok));
-    else if (!buttons.empty())
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    if (with_ok) {
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+    } else {
+        if (!buttons.empty())
+            box.setDefaultButton(buttons.front());
+        box.setEscapeButton(escape >= 0 && escape < int(buttons.size())
+                                ? buttons[size_t(escape)]
+                                : box.addButton(QMessageBox::Cancel));
+    }
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
@@ -94,13 +102,13 @@ ReplaceChoice QtDialogs::ask_replace(QWidget* parent, const QString& title, cons
 int QtDialogs::information_with_actions(QWidget* parent, const QString& title, const QString& text,
                                         const QStringList& actions) {
     return ask(parent, QMessageBox::Information, title, text, actions, QMessageBox::ActionRole,
-               true);
+               true, -1);
 }
 
 int QtDialogs::choose(QWidget* parent, const QString& title, const QString& text,
                       const QStringList& answers, int escape) {
-    const int chosen =
-        ask(parent, QMessageBox::Question, title, text, answers, QMessageBox::AcceptRole, false);
+    const int chosen = ask(parent, QMessageBox::Question, title, text, answers,
+                           QMessageBox::AcceptRole, false, escape);
     return chosen < 0 ? escape : chosen;
 }
 

@@ -42,7 +42,8 @@ public:
     virtual int information_with_actions(QWidget* parent, const QString& title, const QString& text,
                                          const QStringList& actions) = 0;
     // A question with the answers given, in order; the index of the one chosen, or `escape`
-    // for a box closed without a choice.
+    // for a box closed without a choice. Escape presses the answer `escape`; when that is no
+    // answer's index, the box has a Cancel button for it.
     virtual int choose(QWidget* parent, const QString& title, const QString& text,
                        const QStringList& answers, int escape) = 0;
 

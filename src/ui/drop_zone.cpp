@@ -71,8 +71,9 @@ DropZone::DropZone(const QString& text, const QString& icon_path) : QFrame(nullp
     icon_label = new QLabel;
     icon_label->setAlignment(Qt::AlignCenter);
     icon_label->setObjectName(QStringLiteral("dropIcon"));
-    _set_icon(icon_path);
+    // In the layout first: shown while it has no parent, the label would be a window of its own.
     layout->addWidget(icon_label);
+    _set_icon(icon_path);
 
     title_label = centred_text_label(QStringLiteral("dropTitle"), sized_font(11, true));
     subtitle_label = centred_text_label(QStringLiteral("dropSubtitle"), sized_font(9, false));
@@ -136,6 +137,9 @@ void DropZone::_apply_shadow_state(bool active) {
     _shadow->setColor(state.color);
     _shadow->setBlurRadius(state.blur_radius);
     _shadow->setOffset(state.offset);
+    // The shadow at rest cannot be seen; drawing the zone through the effect would still cost a
+    // blur at every repaint.
+    _shadow->setEnabled(active);
 }
 
 void DropZone::dragEnterEvent(QDragEnterEvent* event) {

@@ -31,7 +31,6 @@ class BatchRun;
 class ConversionQueue;
 class DropZone;
 class QueueWidget;
-class QVBoxLayout;
 struct QueueItem;
 class QCheckBox;
 class QCloseEvent;
@@ -132,7 +131,7 @@ public:
     DropZone* drop_zone = nullptr;
     QLabel* label_selected_file = nullptr;
     QPushButton* btn_select_file = nullptr;
-    QueueWidget* queue_widget = nullptr;
+    QueueWidget* queue_widget = nullptr; // until a list first shows (_queue_view)
     // Info card
     CompactCard* info_group = nullptr;
     QStackedWidget* info_stack = nullptr;
@@ -219,8 +218,9 @@ public:
     void _on_queue_edited();
     bool _has_batch() const;
     bool _is_batch_running() const;
-    // The queue and its widget under the drop zone, in the file card's body.
-    void _create_queue(QVBoxLayout* body);
+    // The queue of a batch. Its widget, under the drop zone, is built when a list first shows.
+    void _create_queue();
+    QueueWidget& _queue_view();
     // The texts of the queue's columns (a null item: the header's).
     QString _queue_text(const QueueItem* item, int column) const;
     // The image formats offered for the pictures of the list.

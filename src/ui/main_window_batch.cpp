@@ -7,14 +7,16 @@
 #include "ui/batch_run.h"
 #include "ui/drop_zone.h"
 #include "ui/main_window.h"
+#include "ui/number_text.h"
 #include "ui/queue_widget.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -32,17 +34,26 @@ QStringList files_in(const QString& folder) {
 
 } // namespace
 
-void MainWindow::_create_queue(QVBoxLayout* body) {
+void MainWindow::_create_queue() {
     queue = new ConversionQueue(this);
     queue->set_wording(
         [this](const QueueItem* item, int column) { return _queue_text(item, column); });
-    queue_widget = new QueueWidget(*queue, tr);
-    queue_widget->hide();
-    body->addWidget(queue_widget);
-    _batch = std::make_unique<BatchRun>(*this, *queue, *queue_widget);
-    connect(queue_widget, &QueueWidget::edited, this, [this] { _on_queue_edited(); });
+    _batch = std::make_unique<BatchRun>(*this, *queue);
     connect(drop_zone, &DropZone::files_dropped, this,
             [this](const QStringList& paths) { _take_files(paths); });
+}
+
+QueueWidget& MainWindow::_queue_view() {
+    if (queue_widget)
+        return *queue_widget;
+    queue_widget = new QueueWidget(*queue, tr);
+    // At the end of the file card, under Browse, and next to it for the keyboard.
+    btn_select_file->parentWidget()->layout()->addWidget(queue_widget);
+    setTabOrder(btn_select_file, queue_widget->view);
+    setTabOrder(queue_widget->view, queue_widget->btn_remove);
+    setTabOrder(queue_widget->btn_remove, queue_widget->btn_clear);
+    connect(queue_widget, &QueueWidget::edited, this, [this] { _on_queue_edited(); });
+    return *queue_widget;
 }
 
 QString MainWindow::_queue_text(const QueueItem* item, int column) const {
@@ -52,7 +63,7 @@ QString MainWindow::_queue_text(const QueueItem* item, int column) const {
     }
     if (column == ConversionQueue::DetailsColumn) {
         if (_is_image_mode() || !item->duration)
-            return VideoAnalyzer::format_size(double(item->input_size));
+            return size_text(tr, double(item->input_size));
         return VideoAnalyzer::format_duration(*item->duration);
     }
     switch (item->state) {
@@ -63,8 +74,7 @@ QString MainWindow::_queue_text(const QueueItem* item, int column) const {
             .replace(QStringLiteral("{percent}"), QString::number(item->percent));
     case QueueState::Done:
         return tr(QStringLiteral("queue_done"))
-            .replace(QStringLiteral("{size}"),
-                     VideoAnalyzer::format_size(double(item->output_size)));
+            .replace(QStringLiteral("{size}"), size_text(tr, double(item->output_size)));
     case QueueState::Failed:
         return tr(QStringLiteral("queue_failed")).replace(QStringLiteral("{cause}"), item->cause);
     case QueueState::Stopped:
@@ -158,7 +168,10 @@ void MainWindow::_take_files(const QStringList& paths) {
 
 void MainWindow::_on_queue_edited() {
     const bool listed = _has_batch();
-    queue_widget->setVisible(listed);
+    if (listed)
+        _queue_view().show();
+    else if (queue_widget)
+        queue_widget->hide();
     if (!listed) {
         _batch->forget_probes();
         label_selected_file->setText(tr(_is_image_mode() ? QStringLiteral("select_image_input_file")

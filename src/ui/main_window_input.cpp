@@ -10,6 +10,7 @@
 
 #include "core/conversion_queue.h"
 #include "ui/batch_run.h"
+#include "ui/number_text.h"
 #include "ui/outcome_text.h"
 #include "ui/queue_widget.h"
 #include "ui/size_estimate_label.h"
@@ -257,19 +258,20 @@ void MainWindow::_display_video_info() {
     info_stack->setCurrentIndex(0);
     label_duration->setText(VideoAnalyzer::format_duration(video_info->duration));
     if (const std::optional<VideoStreamInfo>& video = video_info->video_stream) {
-        label_resolution->setText(QStringLiteral("%1x%2 @ %3fps")
-                                      .arg(video->width)
-                                      .arg(video->height)
-                                      .arg(QString::number(video->fps, 'f', 1)));
+        label_resolution->setText(
+            tr(QStringLiteral("picture_at_rate"))
+                .replace(QStringLiteral("{width}"), QString::number(video->width))
+                .replace(QStringLiteral("{height}"), QString::number(video->height))
+                .replace(QStringLiteral("{fps}"), decimal_text(tr, video->fps, 1)));
         label_codec->setText(video->codec.toUpper());
-        label_bitrate->setText(VideoAnalyzer::format_bitrate(video_info->bitrate));
+        label_bitrate->setText(bitrate_text(tr, video_info->bitrate));
     } else {
         // Sound only: nothing to tell about a picture, and nothing left from a previous file.
         for (QLabel* label : {label_resolution, label_codec, label_bitrate}) {
             label->setText(kNoValue);
         }
     }
-    label_size->setText(VideoAnalyzer::format_size(video_info->file_size));
+    label_size->setText(size_text(tr, video_info->file_size));
     _update_estimated_size();
 }
 
@@ -282,7 +284,7 @@ void MainWindow::_display_image_info() {
     label_image_format->setText(image_info->format);
     label_image_dimensions->setText(
         QStringLiteral("%1x%2").arg(image_info->width).arg(image_info->height));
-    label_image_size->setText(VideoAnalyzer::format_size(image_info->file_size));
+    label_image_size->setText(size_text(tr, image_info->file_size));
 }
 
 std::optional<ImageInfo> MainWindow::_analyze_image_file(const QString& path) {
@@ -448,7 +450,8 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
     _reset_info_section();
     if (queue && queue->clear()) {
         _batch->forget_probes();
-        queue_widget->hide();
+        if (queue_widget)
+            queue_widget->hide();
     }
     label_selected_file->setText(tr(image ? QStringLiteral("select_image_input_file")
                                           : QStringLiteral("select_input_file")));

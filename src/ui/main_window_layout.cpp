@@ -11,9 +11,11 @@
 #include "ui/size_estimate_label.h"
 #include "ui/wheel_guard.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 #include <future>
 #include <initializer_list>
@@ -81,15 +84,51 @@ QPushButton* action_button(const QString& text) {
     return button;
 }
 
-// Every image an icon file holds, one per size, as QIcon would read them from the file.
+// One image of an icon file read with the reader of `format` only: a reader left to find its
+// format, as Qt's ICO reader leaves the PNG layers it hands to QImage::fromData, first loads
+// every image plugin installed (a dozen libraries) to ask each of them.
+QImage read_as(QIODevice* device, const char* format, int index = 0) {
+    QImageReader reader(device, format);
+    reader.setAutoDetectImageFormat(false);
+    if (index > 0 && !reader.jumpToImage(index))
+        return {};
+    return reader.read();
+}
+
+// Every image an icon file holds, one per size, as QIcon would read them from the file. The
+// directory after the 6-byte header gives each layer's length and offset (16-byte entries,
+// little-endian); a layer that starts with the PNG signature is a PNG stream.
 QList<QImage> read_icon_sizes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto number_at = [&bytes](qsizetype at, qsizetype width) -> qsizetype {
+        if (at < 0 || at + width > bytes.size())
+            return -1;
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+        return width == 2 ? qFromLittleEndian<quint16>(data) : qFromLittleEndian<quint32>(data);
+    };
+    QBuffer whole;
+    whole.setData(bytes);
+    whole.open(QIODevice::ReadOnly);
     QList<QImage> sizes;
-    QImageReader reader(path);
-    // A reader stays on its image until told to move on.
-    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
-        sizes.append(image);
-        if (!reader.jumpToNextImage())
-            break;
+    const qsizetype count = number_at(4, 2);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype length = number_at(6 + 16 * i + 8, 4);
+        const qsizetype offset = number_at(6 + 16 * i + 12, 4);
+        QByteArray layer = bytes.mid(offset, length);
+        QImage image;
+        if (offset >= 0 && length >= 0 && layer.startsWith("\x89PNG")) {
+            QBuffer png(&layer);
+            png.open(QIODevice::ReadOnly);
+            image = read_as(&png, "png");
+        } else {
+            whole.seek(0);
+            image = read_as(&whole, "ico", i);
+        }
+        if (!image.isNull())
+            sizes.append(image);
     }
     return sizes;
 }
@@ -109,7 +148,7 @@ void select_data_or_first(QComboBox* combo, const QString& data) {
 } // namespace
 
 QLabel* MainWindow::_row_label(const QString& key, QWidget* control) const {
-    auto* label = new QLabel(tr(key) + QLatin1Char(':'));
+    auto* label = new QLabel(tr(key) + tr(QStringLiteral("colon")));
     // A screen reader names the control by its label, not by its current value.
     label->setBuddy(control);
     control->setAccessibleName(tr(key));
@@ -195,7 +234,7 @@ CompactCard* MainWindow::_create_file_section() {
     btn_select_file = new QPushButton(tr(QStringLiteral("browse")));
     btn_select_file->setAccessibleName(tr(QStringLiteral("choose_input_file")));
     body->addWidget(btn_select_file);
-    _create_queue(body);
+    _create_queue();
 
     connect(combo_mode, &QComboBox::currentIndexChanged, this, &MainWindow::_on_mode_changed);
     connect(drop_zone, &DropZone::file_dropped, this, &MainWindow::_on_file_dropped);
@@ -207,7 +246,8 @@ QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_l
     auto* row = new QWidget;
     auto* layout = tight_row(8);
     row->setLayout(layout);
-    auto* name = new QLabel(QStringLiteral("<b>") + label_text + QStringLiteral(":</b>"));
+    auto* name = new QLabel(QStringLiteral("<b>") + label_text + tr(QStringLiteral("colon")) +
+                            QStringLiteral("</b>"));
     name->setMinimumWidth(kInfoLabelWidth);
     layout->addWidget(name);
     layout->addWidget(value_label, 1);
@@ -262,6 +302,7 @@ CompactCard* MainWindow::_create_progress_section() {
     progress_bar = new QProgressBar;
     progress_bar->setAccessibleName(tr(QStringLiteral("progress")));
     progress_bar->setRange(0, 100);
+    progress_bar->setFormat(tr(QStringLiteral("percent_of_bar")));
     body->addWidget(progress_bar);
     // One above the other: side by side, their texts would widen the column when the card
     // appears and move every column.
@@ -331,9 +372,9 @@ QWidget* MainWindow::_create_video_controls() {
     auto* custom_row = tight_row(6);
     custom_resolution_widget->setLayout(custom_row);
     for (const auto& [letter, key, spin] :
-         {std::tuple{"W:", "custom_width", spin_custom_width},
-          std::tuple{"H:", "custom_height", spin_custom_height}}) {
-        auto* label = new QLabel(QString::fromLatin1(letter));
+         {std::tuple{"width_letter", "custom_width", spin_custom_width},
+          std::tuple{"height_letter", "custom_height", spin_custom_height}}) {
+        auto* label = new QLabel(tr(QString::fromLatin1(letter)) + tr(QStringLiteral("colon")));
         label->setBuddy(spin);
         spin->setAccessibleName(tr(QString::fromLatin1(key)));
         custom_row->addWidget(label);

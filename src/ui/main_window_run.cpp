@@ -8,6 +8,7 @@
 #include "ui/batch_run.h"
 #include "ui/compact_card.h"
 #include "ui/drop_zone.h"
+#include "ui/number_text.h"
 #include "ui/outcome_text.h"
 #include "ui/result_box.h"
 #include "ui/size_estimate_label.h"
@@ -47,6 +48,10 @@ std::function<void(Args...)> for_this_run(MainWindow* window,
         if (run == window->_run_serial)
             (window->*handler)(args...);
     };
+}
+
+QString time_remaining_text(const TranslationManager& tr, const QString& time) {
+    return tr(QStringLiteral("time_remaining")) + tr(QStringLiteral("colon")) + u' ' + time;
 }
 
 QString native_path_in(const QString& folder, const QString& file_name) {
@@ -249,12 +254,11 @@ void MainWindow::_on_progress_update(const ProgressReport& report) {
     _taskbar_progress.show(winId(), progress_bar->value());
     QString status = tr(QStringLiteral("converting"));
     if (report.speed)
-        status += QStringLiteral(" \u2013 ") + QString::number(*report.speed, 'f', 2) + u'x';
+        status += QStringLiteral(" \u2013 ") + decimal_text(tr, *report.speed, 2) + u'x';
     label_progress_status->setText(status);
-    label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
-                                  (report.time_remaining
-                                       ? ConversionWorker::_format_time(*report.time_remaining)
-                                       : tr(QStringLiteral("calculating"))));
+    label_time_remaining->setText(time_remaining_text(
+        tr, report.time_remaining ? ConversionWorker::_format_time(*report.time_remaining)
+                                  : tr(QStringLiteral("calculating"))));
 }
 
 void MainWindow::_on_conversion_complete(const Outcome& outcome) {
@@ -311,8 +315,7 @@ void MainWindow::_show_run_started() {
     progress_group->show();
     progress_bar->setValue(0);
     label_progress_status->setText(tr(QStringLiteral("converting")));
-    label_time_remaining->setText(tr(QStringLiteral("time_remaining")) + QStringLiteral(": ") +
-                                  tr(QStringLiteral("calculating")));
+    label_time_remaining->setText(time_remaining_text(tr, tr(QStringLiteral("calculating"))));
 }
 
 void MainWindow::_show_run_ended(OutcomeCode code) {

@@ -61,6 +61,7 @@ QueueWidget::QueueWidget(ConversionQueue& queue, const TranslationManager& tr, Q
 
     overall_bar = new QProgressBar;
     overall_bar->setRange(0, 100);
+    overall_bar->setFormat(tr(QStringLiteral("percent_of_bar")));
     overall_bar->setAccessibleName(tr(QStringLiteral("progress")));
     label_overall = new QLabel;
     label_overall->setWordWrap(true);

@@ -1,24 +1,13 @@
 #include "ui/size_estimate_label.h"
 
 #include "core/analyzer.h"
+#include "ui/number_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <utility>
-
-namespace {
-
-QString size_text(qint64 bytes) {
-    return VideoAnalyzer::format_size(static_cast<double>(bytes));
-}
-
-QString seconds_text(double seconds) {
-    return QString::number(seconds, 'f', seconds < 10 ? 1 : 0); // the same in every locale
-}
-
-} // namespace
 
 SizeEstimateLabel::SizeEstimateLabel(const TranslationManager& tr, QWidget* parent)
     : QLabel(parent), _tr(tr) {
@@ -76,7 +65,7 @@ void SizeEstimateLabel::_show(State state, const QString& text, const QString& t
 }
 
 void SizeEstimateLabel::_show_guess(State state) {
-    const QString size = size_text(_first_guess);
+    const QString size = size_text(_tr, double(_first_guess));
     const auto text = [&](const char* key) {
         return _tr(QString::fromLatin1(key)).replace(QStringLiteral("{size}"), size);
     };
@@ -95,24 +84,28 @@ void SizeEstimateLabel::_show_guess(State state) {
 }
 
 void SizeEstimateLabel::_on_measured(const SizeMeasurement& measurement) {
+    // The tooltip names the source's duration, which the job holds.
+    const QString tooltip = _measured_tooltip(measurement);
     _job.reset();
-    _show(State::Measured, size_text(measurement.total), _measured_tooltip(measurement));
+    _show(State::Measured, size_text(_tr, double(measurement.total)), tooltip);
 }
 
 QString SizeEstimateLabel::_measured_tooltip(const SizeMeasurement& measurement) const {
     if (measurement.whole_file)
         return _tr(QStringLiteral("estimate_measured_whole_tip"));
     const double duration = _job ? _job->source.duration : 0.0;
+    const double seconds = measurement.sampled_seconds;
     QString how = _tr(measurement.samples == 1 ? QStringLiteral("estimate_measured_one_tip")
                                                : QStringLiteral("estimate_measured_tip"));
     how.replace(QStringLiteral("{count}"), QString::number(measurement.samples))
-        .replace(QStringLiteral("{seconds}"), seconds_text(measurement.sampled_seconds))
+        .replace(QStringLiteral("{seconds}"), decimal_text(_tr, seconds, seconds < 10 ? 1 : 0))
         .replace(QStringLiteral("{duration}"), VideoAnalyzer::format_duration(duration));
-    const QString parts = _tr(QStringLiteral("estimate_parts_tip"))
-                              .replace(QStringLiteral("{video}"), size_text(measurement.video))
-                              .replace(QStringLiteral("{audio}"), size_text(measurement.audio))
-                              .replace(QStringLiteral("{container}"),
-                                       size_text(measurement.container + measurement.other));
+    const QString parts =
+        _tr(QStringLiteral("estimate_parts_tip"))
+            .replace(QStringLiteral("{video}"), size_text(_tr, double(measurement.video)))
+            .replace(QStringLiteral("{audio}"), size_text(_tr, double(measurement.audio)))
+            .replace(QStringLiteral("{container}"),
+                     size_text(_tr, double(measurement.container + measurement.other)));
     return how + u'\n' + parts;
 }
 
@@ -142,7 +135,7 @@ void SizeEstimateLabel::_start_image_job() {
                          if (serial != _image_serial)
                              return;
                          if (outcome.kind == ImageConversionJob::Outcome::Kind::Written)
-                             _show(State::Measured, size_text(size),
+                             _show(State::Measured, size_text(_tr, double(size)),
                                    _tr(QStringLiteral("estimate_image_measured_tip")));
                          else
                              _show(State::Unsure, QStringLiteral("\u2014"),

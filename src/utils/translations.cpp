@@ -22,6 +22,18 @@ const Text TEXTS[] = {
     {"current_bitrate", "Current bitrate", "Débit actuel"},
     {"original_size", "Original size", "Taille originale"},
     {"estimated_size", "Estimated size", "Taille estimée"},
+    // How numbers are written in the window's language, whatever the system locale.
+    {"decimal_separator", ".", ","},
+    {"colon", ":", " :"},              // after a row's label: French puts a blank before it
+    {"width_letter", "W", "L"},        // before the custom width: largeur
+    {"percent_of_bar", "%p%", "%p %"}, // Qt puts the percentage in place of %p
+    {"height_letter", "H", "H"},
+    {"size_unit_b", "B", "o"},
+    {"size_unit_kb", "KB", "Ko"},
+    {"size_unit_mb", "MB", "Mo"},
+    {"size_unit_gb", "GB", "Go"},
+    {"size_unit_tb", "TB", "To"},
+    {"picture_at_rate", "{width}x{height} @ {fps}fps", "{width}x{height} @ {fps} i/s"},
     {"estimate_first_guess", "≈ {size}", "≈ {size}"},
     {"estimate_measuring", "≈ {size} · measuring…", "≈ {size} · mesure en cours…"},
     {"estimate_first_guess_tip",
