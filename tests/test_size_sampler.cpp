@@ -115,6 +115,7 @@ private slots:
         job.params = params_for(encoder, audio_encoder);
         SizeSampler sampler;
         sampler.set_fixed_cost(0.1);
+        sampler.set_lowest_priority(false); // its share of a machine busy with other tests
         const std::optional<SizeMeasurement> measured = measure(sampler, job);
         QVERIFY(measured);
         QCOMPARE(measured->whole_file, whole);

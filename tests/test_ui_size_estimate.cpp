@@ -116,7 +116,8 @@ private slots:
         const TranslationManager tr(language);
         const StateTexts expected = texts_for(language, size);
         SizeEstimateLabel label(tr);
-        label.sampler().set_fixed_cost(0.1); // the long clip is always sampled, however busy
+        label.sampler().set_fixed_cost(0.1);        // the long clip is always sampled, however busy
+        label.sampler().set_lowest_priority(false); // and gets its share of a busy machine
 
         label.show_first_guess(9200000, job_for(clip_, slow_));
         QCOMPARE(label.state(), State::FirstGuess);
@@ -170,6 +171,7 @@ private slots:
         QFETCH(QString, trigger);
         WindowHarness window(Adapter::None, nullptr, slow_);
         window->label_estimated->sampler().set_fixed_cost(0.1); // no sample ended by the clock
+        window->label_estimated->sampler().set_lowest_priority(false);
         window->show();
         window->label_output_folder->setText(window.dir.path());
         take_file(window, clip_);

@@ -581,14 +581,22 @@ private slots:
         const QString logs = world.root() + QStringLiteral("/logs");
         QCOMPARE(window->_log_file, logs + QStringLiteral("/conversion_errors.log"));
         QVERIFY(!QFileInfo::exists(logs));
-        // Start early in a second, so that both lines fall into it.
-        while (QDateTime::currentMSecsSinceEpoch() % 1000 > 300) {
-            QThread::msleep(20);
+        // Both lines are written early in one second. A busy machine may still hold the test
+        // past that second's end between them: then both go again, in a later second.
+        QStringList console;
+        for (int attempt = 1;; ++attempt) {
+            while (QDateTime::currentMSecsSinceEpoch() % 1000 > 300) {
+                QThread::msleep(20);
+            }
+            const qint64 second = QDateTime::currentSecsSinceEpoch();
+            StdoutCapture output;
+            window->_log_error(QStringLiteral("Conversion échouée : first"));
+            window->_log_error(QStringLiteral("second"));
+            console = split_lines(output.take());
+            if (QDateTime::currentSecsSinceEpoch() == second || attempt == 5)
+                break;
+            QVERIFY(QFile::remove(window->_log_file));
         }
-        StdoutCapture output;
-        window->_log_error(QStringLiteral("Conversion échouée : first"));
-        window->_log_error(QStringLiteral("second"));
-        const QStringList console = split_lines(output.take());
 
         QFile log(window->_log_file);
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -13,6 +13,10 @@
 
 namespace {
 
+// How long a run may take to report and its thread to end: a child's start alone can take
+// seconds on a busy machine under a sanitizer.
+constexpr int RUN_MS = 30000;
+
 // What one conversion reported to its callbacks (as the error log words it), and on which
 // thread they ran.
 struct Reported {
@@ -340,7 +344,7 @@ private slots:
         QCOMPARE(params.duration, 1.0);
         QCOMPARE(worker->ffmpeg_path, fake_ffmpeg);
         QCOMPARE(worker->output_file, written);
-        QTRY_VERIFY(outcome.completion);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.completion, RUN_MS);
         QCOMPARE(outcome.completion->first, true);
     }
 
@@ -370,7 +374,7 @@ private slots:
         const auto [worker, gpu, info] = start(converter, output, video, audio, true, outcome);
         QCOMPARE(info.video_sanitized, video);
         QCOMPARE(info.audio_sanitized, audio);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.completion, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.completion, RUN_MS);
         QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0)));
         QCOMPARE(*outcome.completion, std::make_pair(true, output));
         QVERIFY(!outcome.off_thread_callback);
@@ -384,8 +388,8 @@ private slots:
         Reported outcome;
         const auto [worker, gpu, info] =
             start(converter, dir.filePath("a.mp4"), "h264", "aac", false, outcome);
-        QTRY_VERIFY(outcome.completion);
-        QVERIFY(worker->wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.completion, RUN_MS);
+        QVERIFY(worker->wait(RUN_MS));
         QVERIFY(!converter.is_converting());
         QCOMPARE(converter.worker, worker);
 
@@ -394,8 +398,8 @@ private slots:
         const auto [next, next_gpu, next_info] =
             start(converter, dir.filePath("b.mp4"), "h264", "aac", false, second);
         QCOMPARE(converter.worker, next);
-        QTRY_VERIFY(worker.isNull());
-        QTRY_VERIFY(second.completion);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), RUN_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(second.completion, RUN_MS);
     }
 
     void stop_drops_the_worker_at_once() {
@@ -408,10 +412,10 @@ private slots:
         converter.stop_conversion();
         QVERIFY(!converter.is_converting());
         QVERIFY(converter.worker.isNull());
-        QTRY_VERIFY(outcome.completion);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.completion, RUN_MS);
         QCOMPARE(*outcome.completion, std::make_pair(false, QString("Conversion annulée")));
         QVERIFY(outcome.errors.isEmpty());
-        QTRY_VERIFY(worker.isNull()); // gone once its thread has ended
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), RUN_MS); // gone once its thread has ended
     }
 
     void destroying_the_controller_ends_its_runs() {

@@ -206,7 +206,7 @@ bool SizeSampler::_start_child(const QString& program, const QStringList& argume
     });
     ProcessOptions options;
     options.merge_channels = merged;
-    options.lowest_priority = true;
+    options.lowest_priority = _lowest_priority;
     platform::ChildHandle handle; // the QProcess itself ends the child
     return start_process(*_child, program, arguments, options, handle);
 }

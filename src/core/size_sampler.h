@@ -51,6 +51,10 @@ public:
     // timing the children, and ends no sample by the clock: where the samples go then no longer
     // depends on how busy the machine is. For tests.
     void set_fixed_cost(double seconds) { _fixed_cost = seconds; }
+    // Whether the children run at the lowest priority (the default), so that a measurement never
+    // slows the user's own work. A test that waits for a figure on a machine kept busy by other
+    // tests turns it off: a child at the lowest priority may then get no processor for minutes.
+    void set_lowest_priority(bool lowest) { _lowest_priority = lowest; }
 
     // A new folder for samples under `parent`, named with this process's id
     // ("vantorq-sample-<pid>-XXXXXX"), so that a later start can tell it from a running
@@ -90,4 +94,5 @@ private:
     double _spent_wall = 0;
     double _spent_cpu = 0;
     std::optional<double> _fixed_cost;
+    bool _lowest_priority = true;
 };
