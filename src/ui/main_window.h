@@ -182,16 +182,20 @@ public:
     void _init_ui();
     // Ctrl+O picks an input, Ctrl+Return starts: the two main actions from the keyboard.
     void _create_shortcuts();
-    CompactCard* _create_file_section();
-    CompactCard* _create_info_section();
+    // The section builders make their card inside `parent`, a column of the window.
+    CompactCard* _create_file_section(QWidget* parent);
+    CompactCard* _create_info_section(QWidget* parent);
     QWidget* _create_info_row(const QString& label_text, QLabel* value_label);
-    QWidget* _create_video_controls();
-    QWidget* _create_image_controls();
-    CompactCard* _create_output_section();
-    CompactCard* _create_settings_section();
-    CompactCard* _create_progress_section();
-    CompactCard* _create_control_buttons();
+    QWidget* _create_video_controls(QWidget* parent);
+    QWidget* _create_image_controls(QWidget* parent);
+    CompactCard* _create_output_section(QWidget* parent);
+    CompactCard* _create_settings_section(QWidget* parent);
+    CompactCard* _create_progress_section(QWidget* parent);
+    CompactCard* _create_control_buttons(QWidget* parent);
+    // The stored theme's style sheet, and the title bar that Windows draws in its colours.
     void _apply_theme();
+    // The sheet alone; whether it is the light one (the title bar is light only for it).
+    bool _apply_style_sheet();
     static void _apply_global_font();
     void _load_window_settings();
     // The window's height with an input's details and a run's progress shown.

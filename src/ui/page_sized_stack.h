@@ -8,7 +8,7 @@ class PageSizedStack : public QStackedWidget {
     Q_OBJECT
 
 public:
-    PageSizedStack();
+    explicit PageSizedStack(QWidget* parent = nullptr);
 
     // addWidget for a page, which is then sized like the others.
     void add_page(QWidget* page);
