@@ -175,9 +175,9 @@ GpuFindings HardwareDetector::detect_gpu_and_encoders(const HardwareFacilities& 
                                                       const std::atomic<bool>* stop) {
     GpuFindings findings;
     // The adapter enumeration and the encoder listing do not depend on each other: the listing,
-    // an ffmpeg start, runs beside the enumeration.
-    std::thread listing([&findings, &facilities, stop] {
-        findings.ffmpeg_encoders = _detect_ffmpeg_encoders(facilities, stop);
+    // an ffmpeg start, runs beside the enumeration, on a copy of the machine of its own.
+    std::thread listing([&findings, machine = facilities, stop] {
+        findings.ffmpeg_encoders = _detect_ffmpeg_encoders(machine, stop);
     });
     findings.gpu = _detect_gpu(facilities, stop);
     listing.join();
