@@ -7,7 +7,10 @@
 // Goal: the measured figure within ±10 % of the real size everywhere, its wait under 3 s on a
 // 4-core machine for the 1080p source.
 //
-// Usage: bench_size_estimate [--quick]   (--quick: one bitrate per video codec)
+// Usage: bench_size_estimate [--quick] [--parts] [--clip TEXT] [--codec NAME]
+//   --quick: one bitrate per video codec; --parts: also the video, audio and container bytes,
+//   measured and real; --clip, --codec: only the clips whose name holds TEXT, only the rows of
+//   codec NAME (h264, vp9, opus, …).
 
 #include "bench_support.h"
 #include "core/converter.h"
@@ -20,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -110,6 +114,29 @@ Measured measure(SizeSampler& sampler, const SampleJob& job) {
     return result;
 }
 
+// The bytes of each kind of stream in `file`, and what the container adds to them.
+SizeMeasurement parts_of(const QString& file) {
+    QProcess ffprobe;
+    ffprobe.start(
+        QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries", "packet=codec_type,size", "-of", "compact=p=0", file});
+    ffprobe.waitForFinished(-1);
+    SizeMeasurement parts;
+    for (const QString& line : QString::fromLatin1(ffprobe.readAllStandardOutput()).split('\n')) {
+        const qint64 size = line.section(QStringLiteral("size="), 1).toLongLong();
+        (line.contains(QStringLiteral("=video")) ? parts.video : parts.audio) += size;
+    }
+    parts.total = QFileInfo(file).size();
+    parts.container = parts.total - parts.video - parts.audio;
+    return parts;
+}
+
+void print_parts(const SizeMeasurement& measured, const SizeMeasurement& real) {
+    std::printf("    video %lld / %lld, audio %lld / %lld, container %lld / %lld, %d samples\n",
+                measured.video, real.video, measured.audio, real.audio, measured.container,
+                real.container, measured.samples);
+}
+
 double error_of(qint64 figure, qint64 real) {
     return double(figure - real) / double(real) * 100;
 }
@@ -137,7 +164,15 @@ double median_abs_signed(std::vector<double> errors) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const QStringList arguments = app.arguments();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const bool with_parts = arguments.contains(QStringLiteral("--parts"));
+    const auto option = [&](const char* name) {
+        const qsizetype at = arguments.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    };
+    const QString only_clip = option("--clip");
+    const QString only_codec = option("--codec");
     QTemporaryDir dir;
     HardwareDetector hardware(test_machine({}, QStringLiteral("ffmpeg")));
     VideoConverter converter(&hardware);
@@ -147,6 +182,8 @@ int main(int argc, char** argv) {
     std::printf("%-22s %-6s %-5s %6s %10s %9s %9s %7s %6s\n", "clip", "codec", "cont", "kbps",
                 "real", "guess %", "meas. %", "wait s", "cpu s");
     for (const Clip& clip : clips()) {
+        if (!QString::fromLatin1(clip.name).contains(only_clip))
+            continue;
         const QString source =
             make_media(dir.path(), QString::fromLatin1(clip.name).replace(' ', '_') + ".mp4",
                        clip.lavfi + (clip.video ? SOURCE_CODECS : SOURCE_CODECS.mid(6)));
@@ -156,6 +193,8 @@ int main(int argc, char** argv) {
             continue;
         }
         for (const Case& c : cases(clip.video, quick)) {
+            if (!only_codec.isEmpty() && c.codec_label != only_codec)
+                continue;
             const QString output = dir.filePath(QStringLiteral("out.") + c.container);
             const auto [params, compatibility] = converter.conversion_params(
                 output, c.video_codec, c.audio_codec, c.video_bitrate, c.audio_bitrate,
@@ -173,7 +212,10 @@ int main(int argc, char** argv) {
             const qint64 real = QFileInfo(output).size();
             if (!reports.completion || !reports.completion->first || real <= 0 ||
                 !measured.measurement) {
-                std::printf("%-22s %-6s: failed\n", clip.name, qPrintable(c.codec_label));
+                std::printf("%-22s %-6s: failed (%s, after %.2f s)\n", clip.name,
+                            qPrintable(c.codec_label),
+                            measured.measurement ? "the conversion" : "not measured",
+                            measured.wait_seconds);
                 continue;
             }
             Summary& summary = by_codec[c.codec_label];
@@ -187,6 +229,8 @@ int main(int argc, char** argv) {
                                                                      : c.audio_bitrate,
                         real, summary.first_guess.back(), summary.measured.back(),
                         measured.wait_seconds, measured.measurement->cpu_seconds);
+            if (with_parts)
+                print_parts(*measured.measurement, parts_of(output));
             std::fflush(stdout);
         }
     }
@@ -203,6 +247,10 @@ int main(int argc, char** argv) {
     }
 
     // The wait for a 1080p H.264 source converted with the defaults (H.264, 4000 kbps).
+    const bool full_hd_wanted = QStringLiteral("1080p").contains(only_clip) &&
+                                (only_codec.isEmpty() || only_codec == u"h264");
+    if (!full_hd_wanted)
+        return 0;
     const QString full_hd = make_media(dir.path(), "full_hd.mp4",
                                        QStringList{"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30",
                                                    "-f", "lavfi", "-i", "sine=r=48000"} +

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of a batch: several clips and a picture picked at once in the
-# real open-file dialog (the picture is listed as skipped in video mode), the batch running, and
-# its summary. The program runs on a virtual X screen (Xvfb), driven by xdotool.
+# real open-file dialog (the picture is listed as skipped in video mode), the batch running, its
+# summary, and the questions before outputs are replaced and before it is stopped. The program
+# runs on a virtual X screen (Xvfb), driven by xdotool.
 # Needs xvfb, xdotool, ImageMagick and ffmpeg (scripts/install-deps.sh --bench).
 # Usage: scripts/take-batch-screenshots.sh [build-dir]   (writes docs/screenshots/batch-*.png)
 set -euo pipefail
@@ -52,6 +53,17 @@ running='xdotool mousemove 607 162 click 1; sleep 0.7; xdotool key Down Down Dow
     xdotool mousemove 999 699; sleep 0.3'
 # MP4 from short clips: Start, and the summary comes.
 summary='xdotool mousemove 868 357 click 1; sleep 6; xdotool mousemove 999 699; sleep 0.3'
+# Stop during a batch asks about this file or all of them.
+stop_question="$running; xdotool mousemove 868 357 click 1; sleep 1"
+# Outputs of the same names already in the folder: one question for the whole batch.
+replace_question='xdotool mousemove 868 357 click 1; sleep 1'
+existing=/tmp/vantorq-batch-screenshots/batch-replace-question-dark-fr
+mkdir -p "$existing"
+for name in beach-morning harbour-walk sunset-dinner; do
+    cp "$media/short/$name.mp4" "$existing/${name}_converted.mp4"
+done
+shoot batch-stop-question en light "$media" "$stop_question"
+shoot batch-replace-question fr dark "$media/short" "$replace_question"
 shoot batch-running en dark "$media" "$running"
 shoot batch-running fr light "$media" "$running"
 shoot batch-summary en dark "$media/short" "$summary"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the boxes a run can show: a failed run's box (the disk is
-# full), a stopped run, the question before an earlier output is replaced, and Qt's file dialog
-# in the dark theme. The program runs on a virtual X screen (Xvfb), driven by xdotool; the full
-# disk is a small tmpfs, so this script needs root.
+# full), a stopped run, the success box, the questions before an earlier output is replaced and
+# before a run is stopped, and Qt's file dialog in the dark theme. The program runs on a virtual
+# X screen (Xvfb), driven by xdotool; the full disk is a small tmpfs, so this script needs root.
 # Usage: scripts/take-dialog-screenshots.sh [build-dir]   (writes docs/screenshots/*.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +55,21 @@ shoot_window "$(settings en dark "$work/Videos")" "$out/stopped-dark-en.png" \
 shoot_window "$(settings fr dark "$work/Videos")" "$out/replace-question-dark-fr.png" \
     "$take_in $work/beach.mp4; xdotool key Return; sleep 2; $start; sleep 4; xdotool key Return
      sleep 1; $start; sleep 1"
+# The success box of a run, in both themes and languages.
+for shot in "en dark" "fr light"; do
+    set -- $shot
+    mkdir -p "$work/success-$1"
+    shoot_window "$(settings "$1" "$2" "$work/success-$1")" "$out/success-box-$2-$1.png" \
+        "$take_in $work/beach.mp4; xdotool key Return; sleep 2; $start; sleep 4"
+done
+# The same questions in the other theme and language.
+mkdir -p "$work/Videos-en"
+shoot_window "$(settings en light "$work/Videos-en")" "$out/replace-question-light-en.png" \
+    "$take_in $work/beach.mp4; xdotool key Return; sleep 2; $start; sleep 4; xdotool key Return
+     sleep 1; $start; sleep 1"
+shoot_window "$(settings fr light "$work/Videos")" "$out/stop-question-light-fr.png" \
+    "$take_in $work/holiday-trip.mp4; xdotool key Return; sleep 2; $webm; $start; sleep 3
+     xdotool mousemove 868 357 click 1; sleep 1"
 shoot_window "$(settings en dark "$work/Videos")" "$out/file-dialog-dark-en.png" \
     "$take_in $work/Videos; xdotool key Return; sleep 1; xdotool mousemove 530 330 click 1
      sleep 0.5"

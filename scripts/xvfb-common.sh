@@ -47,7 +47,7 @@ shoot_window() {
             wait_for_window
             eval "$2"
             capture_window "$1"
-            kill "$program"' "$build/vantorq-video-converter" "$2" "${3:-}" \
+            kill "$program"; wait "$program"' "$build/vantorq-video-converter" "$2" "${3:-}" \
         "$xvfb_common"
     rm -rf "$home"
 }

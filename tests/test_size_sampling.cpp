@@ -20,14 +20,25 @@ StreamParts parts(StreamBytes video, StreamBytes audio = {}) {
     return {video, audio, {}};
 }
 
-SampleMeasure sample(SampleWindow window, qint64 file_size, StreamParts head,
-                     StreamParts tail = {}) {
+SampleMeasure sample(SampleWindow window, qint64 file_size, StreamParts head, StreamParts tail = {},
+                     StreamBytes probe = {}) {
     SampleMeasure measure;
     measure.window = window;
     measure.file_size = file_size;
     measure.head = head;
     measure.tail = tail;
+    measure.probe = probe;
     return measure;
+}
+
+OutputModel model(int keyframe_interval, qint64 header_bytes, double keyframe_scale = 1.0,
+                  bool keyframe_costs_a_head = false) {
+    OutputModel model;
+    model.keyframe_interval = keyframe_interval;
+    model.header_bytes = header_bytes;
+    model.interval_keyframe_scale = keyframe_scale;
+    model.keyframe_costs_a_head = keyframe_costs_a_head;
+    return model;
 }
 
 } // namespace
@@ -44,7 +55,7 @@ private slots:
         QTest::addColumn<qint64>("audio");
         QTest::addColumn<qint64>("container");
 
-        const OutputModel mp4{250, 1400};
+        const OutputModel mp4 = model(250, 1400);
         // A whole-source sample is the answer itself, header and all.
         QTest::newRow("the whole source: its own size")
             << std::vector<SampleMeasure>{sample(
@@ -60,34 +71,81 @@ private slots:
                    {50, 2}, 290000 + 1400 + 130 * 8,
                    parts(stream(150000, 25, 1, 20000, 1), stream(20000, 40, 1)),
                    parts(stream(100000, 25, 1, 4000, 1), stream(20000, 40, 1)))}
-            << 100.0 << OutputModel{25, 1400} << qint64(150000 + 99 * 100000)
+            << 100.0 << model(25, 1400) << qint64(150000 + 99 * 100000)
             << qint64(20000 + 99 * 20000) << qint64(1400 + 6500 * 8);
+        // A sample of the run's own start gives the run's head: the middle one's fresh encoder
+        // started lower (120 000 bytes); both tails give the rate, 90 000 bytes a second.
+        QTest::newRow("the head of the run's own start")
+            << std::vector<SampleMeasure>{sample({40, 2}, 200000,
+                                                 parts(stream(120000, 25, 1, 20000, 1)),
+                                                 parts(stream(80000, 25, 1, 4000, 1))),
+                                          sample({0, 2}, 250000,
+                                                 parts(stream(150000, 25, 1, 20000, 1)),
+                                                 parts(stream(100000, 25, 1, 4000, 1)))}
+            << 100.0 << model(25, 0) << qint64(150000 + 99 * 90000) << qint64(0) << qint64(0);
         // A still picture: each head has a 5000-byte keyframe and 24 frames of 40 bytes, each
         // tail 25 frames of 40 bytes. The run: one head, 59 s of tail at 1000 bytes a second,
-        // and the 1475 / 250 keyframes of the interval, each 4960 bytes more than a frame.
-        // Three samples taken by time alone would have given 20 × 6960 = 139 200.
+        // and the (1500 - 1) / 250 whole keyframes that the interval adds after the first, each
+        // 4960 bytes more than a frame. Three samples taken by time alone would have given
+        // 20 × 6960 = 139 200.
         const SampleMeasure still = sample({0, 2}, 6960 + 1400, parts(stream(5960, 25, 1, 5000, 1)),
                                            parts(stream(1000, 25, 1)));
         QTest::newRow("still picture: the keyframes an interval forces")
             << std::vector<SampleMeasure>{still, still, still} << 60.0 << mp4
-            << qint64(5960 + 59000 + std::llround(5.9 * 4960)) << qint64(0) << qint64(1400);
+            << qint64(5960 + 59000 + 5 * 4960) << qint64(0) << qint64(1400);
+        // The same with a probe: a keyframe forced late in the window comes out at 20 000
+        // bytes, as those of a whole run do once the rate control has refined the picture;
+        // the frame after it is left out.
+        SampleMeasure probed = still;
+        probed.probe = stream(20000 + 40, 2, 0.08, 20000, 1);
+        probed.file_size += probed.probe.bytes;
+        QTest::newRow("still picture: the probe's keyframe")
+            << std::vector<SampleMeasure>{probed} << 60.0 << mp4 << qint64(5960 + 59000 + 5 * 19960)
+            << qint64(0) << qint64(1400);
+        // libvpx makes its own keyframes (every 128 frames: 11 in 1500) twice as large as the
+        // probe.
+        QTest::newRow("still picture: an encoder's own keyframes larger than the probe")
+            << std::vector<SampleMeasure>{probed} << 60.0 << model(128, 1400, 2.0)
+            << qint64(5960 + 59000 + 11 * 39960) << qint64(0) << qint64(1400);
+        // On a moving picture (frames of 8000 bytes, a fifth of a keyframe's 40 000) the
+        // probe's size is taken as it is: 1 s of head, 59 s at 200 000 a second, and 11
+        // keyframes of 32 000 bytes more than a frame.
+        QTest::newRow("moving picture: the probe's keyframe as it is")
+            << std::vector<SampleMeasure>{sample(
+                   {0, 2}, 400000 + 40000, parts(stream(200000, 25, 1, 8000, 1)),
+                   parts(stream(200000, 25, 1)), stream(40000, 1, 0.04, 40000, 1))}
+            << 60.0 << model(128, 0, 2.0) << qint64(60 * 200000 + 11 * 32000) << qint64(0)
+            << qint64(0);
+        // x265 refines each keyframe over the next second as it does the run's first one: each
+        // costs what the heads spend beyond the tails' rate, 5960 - 1000.
+        QTest::newRow("still picture: each keyframe costs a head")
+            << std::vector<SampleMeasure>{probed, still} << 60.0 << model(250, 1400, 1.0, true)
+            << qint64(5960 + 59000 + 5 * 4960) << qint64(0) << qint64(1400);
         // Sound alone: the rest goes by the packets' durations, not the window's: 59 times
         // the tail after a head of 1.024 s.
         QTest::newRow("audio alone, by its packets' time")
             << std::vector<SampleMeasure>{sample({10, 2}, 8000 + 700 + 96 * 4,
                                                  parts({}, stream(4000, 48, 1.024)),
                                                  parts({}, stream(4000, 48, 1.024)))}
-            << 61.44 << OutputModel{250, 700} << qint64(0) << qint64(240000)
-            << qint64(700 + 2880 * 4);
+            << 61.44 << model(250, 700) << qint64(0) << qint64(240000) << qint64(700 + 2880 * 4);
         // A container whose header is smaller than the table's (one track only) keeps its own.
         QTest::newRow("header smaller than the table's")
             << std::vector<SampleMeasure>{sample({1, 2}, 1000 + 300, parts({}, stream(500, 25, 1)),
                                                  parts({}, stream(500, 25, 1)))}
-            << 10.0 << OutputModel{250, 1400} << qint64(0) << qint64(5000) << qint64(300);
+            << 10.0 << model(250, 1400) << qint64(0) << qint64(5000) << qint64(300);
+        // The header holds the streams' set-up data (Vorbis's codebooks, some 4 KB), not
+        // the packets: 900 + 5000 bytes of the sample's 6 900 are header, the rest 10 bytes for
+        // each of its 100 packets.
+        SampleMeasure vorbis = sample({1, 2}, 1000 + 6900, parts({}, stream(500, 50, 1)),
+                                      parts({}, stream(500, 50, 1)));
+        vorbis.extradata_bytes = 5000;
+        QTest::newRow("the streams' set-up data in the header")
+            << std::vector<SampleMeasure>{vorbis} << 10.0 << model(250, 900) << qint64(0)
+            << qint64(5000) << qint64(5900 + 500 * 10);
         // A window no longer than its head goes by time as a whole.
         QTest::newRow("a head alone")
             << std::vector<SampleMeasure>{sample({3, 1}, 1000, parts({}, stream(1000, 50, 1)))}
-            << 10.0 << OutputModel{250, 0} << qint64(0) << qint64(10000) << qint64(0);
+            << 10.0 << model(250, 0) << qint64(0) << qint64(10000) << qint64(0);
     }
 
     void extrapolation() {
@@ -116,9 +174,12 @@ private slots:
     }
 
     // The head is the first second from the earliest packet (here the audio's priming, before
-    // zero); packets without a size are left out, without a time they count with the head.
+    // zero), the tail up to the probe, 0.2 s before the end of the 2-s window; packets without a
+    // size are left out, without a time they count with the head. The picture's packets from
+    // the probe on are the probe's, the sound's the tail's.
     void packet_listing() {
         SampleMeasure measure;
+        measure.window = {10, 2};
         read_packet_listing(
             QStringLiteral(
                 "codec_type=audio|pts_time=-0.021333|duration_time=0.021333|size=23|flags=K_\n"
@@ -129,6 +190,11 @@ private slots:
                 "codec_type=audio|pts_time=N/A|duration_time=N/A|size=25|flags=K_\n"
                 "codec_type=subtitle|pts_time=1.5|duration_time=2.0|size=40|flags=K_\n"
                 "codec_type=video|pts_time=1.08|duration_time=0.04|size=N/A|flags=__\n"
+                "codec_type=video|pts_time=1.80|duration_time=0.04|size=9000|flags=K_\n"
+                "codec_type=video|pts_time=1.84|duration_time=0.04|size=60|flags=__\n"
+                "codec_type=audio|pts_time=1.90|duration_time=0.02|size=30|flags=K_\n"
+                "extradata_size=46\n"
+                "extradata_size=4266\r\n"
                 "garbage\n"),
             measure);
         QCOMPARE(measure.head.video.bytes, 3258);
@@ -138,11 +204,15 @@ private slots:
         QCOMPARE(measure.head.video.seconds, 0.08);
         QCOMPARE(measure.tail.video.bytes, 4090);
         QCOMPARE(measure.tail.video.key_packets, 1);
+        QCOMPARE(measure.probe.bytes, 9060);
+        QCOMPARE(measure.probe.packets, 2);
+        QCOMPARE(measure.probe.key_bytes, 9000);
         QCOMPARE(measure.head.audio.bytes, 48);
         QCOMPARE(measure.head.audio.packets, 2);
         QCOMPARE(measure.head.audio.seconds, 0.021333);
         QCOMPARE(measure.tail.other.bytes, 40);
-        QCOMPARE(measure.tail.audio.packets, 0);
+        QCOMPARE(measure.tail.audio.bytes, 30);
+        QCOMPARE(measure.extradata_bytes, 4312);
     }
 
     void benchmark_line() {
@@ -157,10 +227,11 @@ private slots:
         const QStringList conversion = {"ffmpeg",     "-hide_banner", "-y",          "-hwaccel",
                                         "cuda",       "-i",           "file:in.mp4", "-c:v",
                                         "h264_nvenc", "file:o.mp4"};
-        QCOMPARE(sample_command(conversion, {7.5, 2}, 30),
-                 QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda",
-                              "-ss", "7.500", "-t", "2.000", "-i", "file:in.mp4", "-c:v",
-                              "h264_nvenc", "file:o.mp4"}));
+        QCOMPARE(
+            sample_command(conversion, {7.5, 2}, 30),
+            QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda", "-ss",
+                         "7.500", "-t", "2.000", "-i", "file:in.mp4", "-c:v", "h264_nvenc",
+                         "-force_key_frames", "expr:eq(n_forced,0)*gte(t,1.800)", "file:o.mp4"}));
         QCOMPARE(sample_command(conversion, {0, 30}, 30),
                  QStringList({"ffmpeg", "-benchmark", "-hide_banner", "-y", "-hwaccel", "cuda",
                               "-i", "file:in.mp4", "-c:v", "h264_nvenc", "file:o.mp4"}));
@@ -177,15 +248,17 @@ private slots:
         // more would fit.
         QTest::newRow("cheap: the whole source") << 20.0 << 0.05 << 0.1 << QList<double>{0, 20};
         // 30 s: 3 s of encode time, 2.5 s left at 0.25 s a second: 10 s; 4 s of CPU left at
-        // 0.5 s a second: 8 s, so two windows of 4 s.
-        QTest::newRow("two windows around the quarters")
-            << 30.0 << 0.5 << 1.0 << QList<double>{5.5, 4, 20.5, 4};
+        // 0.5 s a second: 8 s, so two windows of 4 s: the run's start and the three quarters.
+        QTest::newRow("the start and the three quarters")
+            << 30.0 << 0.5 << 1.0 << QList<double>{0, 4, 20.5, 4};
+        // 2.2 s left at 0.4 s a second: 5.5 s; 3.4 s of CPU at 0.8 s: 4.25 s, one window.
+        QTest::newRow("the start alone") << 30.0 << 0.8 << 1.6 << QList<double>{0, 4.25};
         // 600 s: 60 s of encode time, but 4 s of CPU left at 0.5 s a second.
         QTest::newRow("the processor time decides")
-            << 600.0 << 0.5 << 1.0 << QList<double>{148, 4, 448, 4};
+            << 600.0 << 0.5 << 1.0 << QList<double>{0, 4, 448, 4};
         QTest::newRow("windows no longer than ten seconds")
-            << 3600.0 << 0.1 << 0.1 << QList<double>{900 - 5, 10, 2700 - 5, 10};
-        QTest::newRow("too dear for more") << 30.0 << 2.9 << 4.0 << QList<double>{};
+            << 3600.0 << 0.1 << 0.1 << QList<double>{0, 10, 2700 - 5, 10};
+        QTest::newRow("too dear for more") << 30.0 << 2.2 << 3.8 << QList<double>{};
     }
 
     void where_the_samples_go() {
@@ -194,7 +267,7 @@ private slots:
         first.window = first_sample_window(duration, 1920 * 1080);
         QCOMPARE(first.window.length, 2.0);
         QCOMPARE(first.window.start + 1, duration / 2);
-        QCOMPARE(first_sample_window(duration, 1280 * 720).length, 3.0);
+        QCOMPARE(first_sample_window(duration, 1280 * 720).length, 4.0);
         QFETCH(double, wall);
         QFETCH(double, cpu);
         QFETCH(QList<double>, windows);

@@ -21,11 +21,11 @@ class TestTranslations : public QObject {
     Q_OBJECT
 
 private slots:
-    void both_languages_hold_the_same_185_keys() {
+    void both_languages_hold_the_same_187_keys() {
         QCOMPARE(TranslationManager::TRANSLATIONS.size(), size_t(2));
         const auto& english = TranslationManager::TRANSLATIONS.at("en");
         const auto& french = TranslationManager::TRANSLATIONS.at("fr");
-        QCOMPARE(english.size(), size_t(185));
+        QCOMPARE(english.size(), size_t(187));
         QCOMPARE(keys_of(french), keys_of(english));
         for (const auto& catalogue : {english, french})
             for (const auto& [key, text] : catalogue)

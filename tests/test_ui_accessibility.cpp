@@ -1,6 +1,7 @@
 // The window for keyboard and screen-reader users: every input has a name of its own in the
 // window's language, and Enter presses the focused button.
 
+#include "ui/queue_widget.h"
 #include "window_harness.h"
 
 #include <QAccessible>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 
 #include <map>
@@ -71,6 +73,8 @@ private slots:
             {w.combo_language, "language"},
             {w.combo_theme, "theme"},
             {w.progress_bar, "progress"},
+            {w._queue_view().view, "queue_list"},
+            {w._queue_view().overall_bar, "batch_progress"},
         };
         QSet<QString> seen;
         for (const auto& [widget, key] : names) {

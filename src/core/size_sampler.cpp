@@ -31,7 +31,8 @@ QStringList packet_listing_arguments(const QString& sample_path) {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("packet=codec_type,pts_time,duration_time,size,flags"),
+            QStringLiteral("packet=codec_type,pts_time,duration_time,size,flags:"
+                           "stream=extradata_size"),
             QStringLiteral("-of"),
             QStringLiteral("compact=p=0"),
             ffmpeg_file_argument(sample_path)};

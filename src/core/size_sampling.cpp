@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -11,24 +12,38 @@ namespace {
 // A source this short is encoded whole: windows would cover most of it anyway, and a few
 // seconds encode quickly.
 constexpr double SHORT_SOURCE_SECONDS = 6.0;
-constexpr double FIRST_WINDOW_SECONDS = 3.0;
+constexpr double FIRST_WINDOW_SECONDS = 4.0;
 constexpr double LARGE_FIRST_WINDOW_SECONDS = 2.0;
 constexpr qint64 LARGE_PICTURE_PIXELS = 1280 * 720;
-// A window tells something only with a tail after a settled head (easy pictures take up to two
-// seconds); windows longer than the maximum add little once the budget is spent.
-constexpr double MIN_WINDOW_SECONDS = 3.0;
+// A window tells something only with a tail after a settled head (x264 refines a still picture
+// for up to three seconds at 1000 kbps, x265 ramps up for three); windows longer than the
+// maximum add little once the budget is spent.
+constexpr double MIN_WINDOW_SECONDS = 4.0;
 constexpr double MAX_WINDOW_SECONDS = 10.0;
 constexpr double ENCODE_TIME_SHARE = 0.1;
 constexpr double CPU_BUDGET_SECONDS = 5.0;
 
-// The longest run of frames between two keyframes each encoder makes with ffmpeg's defaults
-// (ffmpeg's own gop_size of 12 for mpeg4, libvpx's 128, 250 for the others).
-const std::vector<std::pair<QString, int>> KEYFRAME_INTERVALS = {
-    {"libx264", 250},    {"libx265", 250},    {"libvpx-vp9", 128}, {"mpeg4", 12},
-    {"h264_nvenc", 250}, {"hevc_nvenc", 250}, {"h264_qsv", 250},   {"hevc_qsv", 250},
+// How each encoder places keyframes with ffmpeg's defaults: the longest run of frames between
+// two (ffmpeg's own gop_size of 12 for mpeg4, libvpx's 128, 250 for the others), and what one at
+// that interval costs, measured at 500 to 4000 kbps: on a still 1280x720 picture libvpx-vp9
+// codes its own 2.1 to 2.3 times as large as a forced one (on a moving one 0.75 times: the
+// scale is for still pictures only); x265 spends on each as much as on the run's start; x264
+// as on the probe.
+struct EncoderKeyframes {
+    QString encoder;
+    int interval;
+    double interval_scale = 1.0;
+    bool costs_a_head = false;
+};
+const std::vector<EncoderKeyframes> ENCODER_KEYFRAMES = {
+    {"libx264", 250},    {"libx265", 250, 1.0, true}, {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12},
+    {"h264_nvenc", 250}, {"hevc_nvenc", 250},         {"h264_qsv", 250},        {"hevc_qsv", 250},
     {"h264_amf", 250},   {"hevc_amf", 250},
 };
 constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
+// A picture is still where its frames come out under a twentieth of a keyframe (a slide: under
+// a hundredth; a moving picture: a fifth to a half).
+constexpr double STILL_KEYFRAME_TO_FRAME = 20;
 
 // The bytes of each container that do not grow with the packets (file header, track headers,
 // AVI's reserved index space), measured on ffmpeg's muxers with one video and one audio track.
@@ -65,8 +80,12 @@ qint64 packets(const StreamParts& parts) {
     return parts.video.packets + parts.audio.packets + parts.other.packets;
 }
 
-qint64 payload(const SampleMeasure& sample) {
-    return bytes(sample.head) + bytes(sample.tail);
+// A sample's packets; a whole-source sample has no probe, but its last frames are listed as one.
+StreamParts all_packets(const SampleMeasure& sample) {
+    StreamParts all = sample.head;
+    all += sample.tail;
+    all.video += sample.probe;
+    return all;
 }
 
 qint64 rounded(double value) {
@@ -93,30 +112,48 @@ StreamEstimate by_time(const StreamBytes& head, const StreamBytes& tail, int sam
     return {head_bytes + double(rate.bytes) * rest, head_packets + double(rate.packets) * rest};
 }
 
+// What a keyframe at the encoder's interval costs beyond a frame of `frame_size`: see
+// OutputModel; the samples' average keyframe where the encoder made no probe.
+std::optional<double> interval_keyframe_cost(const StreamBytes& head, const StreamBytes& tail,
+                                             const StreamBytes& probe, int samples,
+                                             double frame_size, const OutputModel& model) {
+    if (model.keyframe_costs_a_head && tail.seconds > 0)
+        return (double(head.bytes) - head.seconds * double(tail.bytes) / tail.seconds) / samples;
+    if (probe.key_packets > 0) {
+        const double probe_size = double(probe.key_bytes) / double(probe.key_packets);
+        const bool still = frame_size * STILL_KEYFRAME_TO_FRAME < probe_size;
+        return probe_size * (still ? model.interval_keyframe_scale : 1.0) - frame_size;
+    }
+    const qint64 key_packets = head.key_packets + tail.key_packets;
+    if (key_packets == 0)
+        return std::nullopt;
+    return double(head.key_bytes + tail.key_bytes) / double(key_packets) - frame_size;
+}
+
 // The picture goes by time as well, plus the keyframes that the encoder's interval puts into a
-// whole run and the tails, shorter than the interval, did not show: each replaces a frame of
-// the tails' average size by one of the samples' average keyframe.
-StreamEstimate video_estimate(const StreamBytes& head, const StreamBytes& tail, int samples,
-                              double duration, int keyframe_interval) {
+// whole run after its first and the tails, shorter than the interval, did not show.
+StreamEstimate video_estimate(const StreamBytes& head, const StreamBytes& tail,
+                              const StreamBytes& probe, int samples, double duration,
+                              const OutputModel& model) {
     StreamEstimate estimate = by_time(head, tail, samples, duration);
-    if (tail.packets == 0 || estimate.packets <= 0)
+    const qint64 frames = tail.packets - tail.key_packets;
+    if (frames <= 0 || estimate.packets <= 0)
         return estimate;
     const double rest_frames = estimate.packets - double(head.packets) / samples;
+    const double interval_keys =
+        std::floor(std::max(estimate.packets - 1, 0.0) / std::max(model.keyframe_interval, 1));
     const double shown = double(tail.key_packets) / double(tail.packets) * rest_frames;
-    const double missing = std::max(rest_frames / std::max(keyframe_interval, 1) - shown, 0.0);
-    const qint64 key_packets = head.key_packets + tail.key_packets;
-    const qint64 other_packets = tail.packets - tail.key_packets;
-    if (key_packets == 0 || other_packets == 0)
-        return estimate;
-    const double key_size = double(head.key_bytes + tail.key_bytes) / double(key_packets);
-    const double other_size = double(tail.bytes - tail.key_bytes) / double(other_packets);
-    estimate.bytes += missing * std::max(key_size - other_size, 0.0);
+    const double missing = std::max(interval_keys - shown, 0.0);
+    const double frame_size = double(tail.bytes - tail.key_bytes) / double(frames);
+    const std::optional<double> key_cost =
+        interval_keyframe_cost(head, tail, probe, samples, frame_size, model);
+    if (key_cost)
+        estimate.bytes += missing * std::max(*key_cost, 0.0);
     return estimate;
 }
 
 SizeMeasurement exact_measurement(const SampleMeasure& sample) {
-    StreamParts all = sample.head;
-    all += sample.tail;
+    const StreamParts all = all_packets(sample);
     SizeMeasurement measurement;
     measurement.total = sample.file_size;
     measurement.video = all.video.bytes;
@@ -181,8 +218,13 @@ StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
 } // namespace
 
 double sample_head_seconds(const SampleWindow& window) {
-    const double tail = std::max(SAMPLE_TAIL_SECONDS, window.length / 4);
-    return std::max(SAMPLE_HEAD_SECONDS, window.length - tail);
+    const double before_probe = sample_probe_seconds(window);
+    const double tail = std::max(SAMPLE_TAIL_SECONDS, before_probe / 4);
+    return std::max(SAMPLE_HEAD_SECONDS, before_probe - tail);
+}
+
+double sample_probe_seconds(const SampleWindow& window) {
+    return std::max(window.length - SAMPLE_PROBE_SECONDS, 0.0);
 }
 
 SampleBudget sample_budget(double duration) {
@@ -209,10 +251,16 @@ std::vector<SampleWindow> further_sample_windows(double duration, const SampleMe
                                        (budget.cpu_seconds - first.cpu_seconds) / cpu_rate);
     if (affordable >= duration)
         return {{0, duration}};
-    const double length = std::min({affordable / 2, duration / 4, MAX_WINDOW_SECONDS});
+    // The run's own start first: its head is what the whole run begins with, exactly; then the
+    // three-quarter mark where the budget allows a second window.
+    const int count = affordable >= 2 * MIN_WINDOW_SECONDS ? 2 : 1;
+    const double length = std::min({affordable / count, duration / 4, MAX_WINDOW_SECONDS});
     if (length < MIN_WINDOW_SECONDS)
         return {};
-    return {{duration / 4 - length / 2, length}, {duration * 3 / 4 - length / 2, length}};
+    std::vector<SampleWindow> windows = {{0, length}};
+    if (count == 2)
+        windows.push_back({duration * 3 / 4 - length / 2, length});
+    return windows;
 }
 
 bool covers_whole_source(const SampleWindow& window, double duration) {
@@ -231,6 +279,12 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
         conversion_command.insert(input, QStringLiteral("-t"));
         conversion_command.insert(input, seconds_text(window.start));
         conversion_command.insert(input, QStringLiteral("-ss"));
+        // The probe: the first frame from its time on, as an output option before the file.
+        conversion_command.insert(conversion_command.size() - 1,
+                                  QStringLiteral("-force_key_frames"));
+        conversion_command.insert(conversion_command.size() - 1,
+                                  QStringLiteral("expr:eq(n_forced,0)*gte(t,%1)")
+                                      .arg(seconds_text(sample_probe_seconds(window))));
     }
     conversion_command.insert(1, QStringLiteral("-benchmark"));
     return conversion_command;
@@ -239,19 +293,30 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 void read_packet_listing(const QString& listing, SampleMeasure& sample) {
     sample.head = {};
     sample.tail = {};
+    sample.probe = {};
+    sample.extradata_bytes = 0;
     std::vector<Packet> listed;
-    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts))
-        if (const std::optional<Packet> packet = packet_of(line))
+    static const QString extradata = QStringLiteral("extradata_size=");
+    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(extradata))
+            sample.extradata_bytes +=
+                std::max(line.mid(extradata.size()).trimmed().toLongLong(), 0LL);
+        else if (const std::optional<Packet> packet = packet_of(line))
             listed.push_back(*packet);
+    }
     if (listed.empty())
         return;
     const double head_seconds = sample_head_seconds(sample.window);
+    const double probe_seconds = sample_probe_seconds(sample.window);
     const double first = std::min_element(listed.begin(), listed.end(), [](auto& a, auto& b) {
                              return a.pts < b.pts;
                          })->pts;
     for (const Packet& packet : listed) {
-        StreamParts& part = packet.pts - first < head_seconds - 1e-6 ? sample.head : sample.tail;
-        StreamBytes& kind = kind_of(part, packet.codec_type);
+        const double at = packet.pts - first + 1e-6;
+        StreamParts& part = at < head_seconds ? sample.head : sample.tail;
+        StreamBytes& kind = packet.codec_type == u"video" && at >= probe_seconds
+                                ? sample.probe
+                                : kind_of(part, packet.codec_type);
         kind.bytes += packet.size;
         ++kind.packets;
         kind.seconds += packet.seconds;
@@ -272,10 +337,15 @@ std::optional<double> benchmark_cpu_seconds(const QString& output) {
 }
 
 OutputModel output_model(const QString& encoder, const QString& container) {
-    OutputModel model{DEFAULT_KEYFRAME_INTERVAL, DEFAULT_HEADER_BYTES};
-    for (const auto& [name, interval] : KEYFRAME_INTERVALS)
-        if (name == encoder)
-            model.keyframe_interval = interval;
+    OutputModel model;
+    model.keyframe_interval = DEFAULT_KEYFRAME_INTERVAL;
+    model.header_bytes = DEFAULT_HEADER_BYTES;
+    for (const EncoderKeyframes& row : ENCODER_KEYFRAMES)
+        if (row.encoder == encoder) {
+            model.keyframe_interval = row.interval;
+            model.interval_keyframe_scale = row.interval_scale;
+            model.keyframe_costs_a_head = row.costs_a_head;
+        }
     for (const auto& [name, bytes] : HEADER_BYTES)
         if (name == container.toLower())
             model.header_bytes = bytes;
@@ -288,7 +358,7 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
         return std::nullopt;
     std::vector<SampleMeasure> usable;
     for (const SampleMeasure& sample : samples) {
-        if (sample.file_size <= 0 || packets(sample.head) + packets(sample.tail) == 0)
+        if (sample.file_size <= 0 || packets(all_packets(sample)) == 0)
             continue;
         if (covers_whole_source(sample.window, duration))
             return exact_measurement(sample);
@@ -297,24 +367,34 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
     if (usable.empty())
         return std::nullopt;
 
-    StreamParts head;
+    StreamParts head; // the run's own start where a sample has it, else all heads
+    int heads = 0;
     StreamParts tail;
+    StreamBytes probe;
     qint64 overhead = 0;
-    qint64 fewest_overhead = model.header_bytes;
+    qint64 fewest_overhead = std::numeric_limits<qint64>::max();
     qint64 sampled_packets = 0;
+    const auto run_start =
+        std::find_if(usable.begin(), usable.end(),
+                     [](const SampleMeasure& sample) { return sample.window.start <= 0; });
     for (const SampleMeasure& sample : usable) {
-        head += sample.head;
+        if (run_start == usable.end() || &sample == &*run_start) {
+            head += sample.head;
+            ++heads;
+        }
         tail += sample.tail;
-        const qint64 own = std::max<qint64>(sample.file_size - payload(sample), 0);
+        probe += sample.probe;
+        const qint64 own = std::max<qint64>(sample.file_size - bytes(all_packets(sample)), 0);
         overhead += own;
-        fewest_overhead = std::min(fewest_overhead, own);
-        sampled_packets += packets(sample.head) + packets(sample.tail);
+        fewest_overhead =
+            std::min(fewest_overhead, std::min(own, model.header_bytes + sample.extradata_bytes));
+        sampled_packets += packets(all_packets(sample));
     }
     const int count = int(usable.size());
     const StreamEstimate video =
-        video_estimate(head.video, tail.video, count, duration, model.keyframe_interval);
-    const StreamEstimate audio = by_time(head.audio, tail.audio, count, duration);
-    const StreamEstimate other = by_time(head.other, tail.other, count, duration);
+        video_estimate(head.video, tail.video, probe, heads, duration, model);
+    const StreamEstimate audio = by_time(head.audio, tail.audio, heads, duration);
+    const StreamEstimate other = by_time(head.other, tail.other, heads, duration);
     // The header is in every sample once; what is left of their overhead comes with packets.
     const qint64 header = fewest_overhead;
     const double per_packet =

@@ -35,27 +35,43 @@ struct StreamParts {
 
 // An encoder's rate control starts every run from a guess and settles over the first seconds
 // (x265 ramps up for about three, a still picture keeps being refined): the head of a sample is
-// spent as the start of the whole run would be, and only its tail, the last quarter of the
-// window but at least SAMPLE_TAIL_SECONDS, shows how the rest of the run goes. The head is at
-// least SAMPLE_HEAD_SECONDS.
+// spent as the start of the whole run would be, and only its tail, the last quarter of what
+// comes before the probe but at least SAMPLE_TAIL_SECONDS, shows how the rest of the run goes.
+// The head is at least SAMPLE_HEAD_SECONDS.
 constexpr double SAMPLE_HEAD_SECONDS = 1.0;
 constexpr double SAMPLE_TAIL_SECONDS = 1.0;
 double sample_head_seconds(const SampleWindow& window);
+
+// A keyframe that a whole run makes at the encoder's interval is coded at the quality the rate
+// control has reached by then, which on a still picture is far above that of a run's first
+// keyframe; a window is too short to reach the interval. So each window ends with a keyframe
+// forced SAMPLE_PROBE_SECONDS before its end (the probe): its size is what such a keyframe
+// costs. The frames after it are left out of the tail.
+constexpr double SAMPLE_PROBE_SECONDS = 0.2;
+double sample_probe_seconds(const SampleWindow& window);
 
 // One encoded sample.
 struct SampleMeasure {
     SampleWindow window;
     qint64 file_size = 0;
-    StreamParts head;        // the packets of its head (sample_head_seconds)
-    StreamParts tail;        // the packets after them
-    double cpu_seconds = 0;  // ffmpeg's own user and system time
-    double wall_seconds = 0; // from start to exit
+    StreamParts head;           // the packets of its head (sample_head_seconds)
+    StreamParts tail;           // the packets after them, but the picture's after the probe
+    StreamBytes probe;          // the picture's packets from the probe on
+    qint64 extradata_bytes = 0; // the streams' set-up data, which the container's header holds
+    double cpu_seconds = 0;     // ffmpeg's own user and system time
+    double wall_seconds = 0;    // from start to exit
 };
 
 // What the encoder and the container do beyond the samples' packets.
 struct OutputModel {
     int keyframe_interval = 250; // the encoder's longest run of frames between keyframes
-    qint64 header_bytes = 0;     // the container's bytes that do not grow with the packets
+    // What a keyframe at that interval costs beyond a frame: the probe's, on a still picture
+    // times a scale (libvpx boosts the keyframes it places itself there, a forced one much
+    // less), or what the heads spend beyond the tails' rate (x265 refines each keyframe over
+    // the next second, as it does the run's first).
+    double interval_keyframe_scale = 1.0;
+    bool keyframe_costs_a_head = false;
+    qint64 header_bytes = 0; // the container's bytes that do not grow with the packets
 };
 
 // The measured size and how it was found.
@@ -81,40 +97,43 @@ struct SampleBudget {
 SampleBudget sample_budget(double duration);
 
 // The first sample: the whole source when it is short, else a window from its middle, which
-// also tells how fast the chosen settings encode: three seconds for pictures of up to 1280x720
-// (rate control on an easy picture settles within two), two for larger ones, whose encode costs
-// more. `pixels`: the output picture's, 0 for sound alone.
+// also tells how fast the chosen settings encode: four seconds for pictures of up to 1280x720
+// (rate control on a still picture settles within three, and the probe follows), two for
+// larger ones, whose encode costs more. `pixels`: the output picture's, 0 for sound alone.
 SampleWindow first_sample_window(double duration, qint64 pixels);
 
 // The samples that follow `first` within what is left of `budget`: one for the rest of the
-// whole source when that fits (the size is then exact), else two windows around the quarter
-// and three-quarter marks as long as the budget allows, else none.
+// whole source when that fits (the size is then exact), else a window at the source's start
+// and, as long as the budget allows, one around the three-quarter mark, else none.
 std::vector<SampleWindow> further_sample_windows(double duration, const SampleMeasure& first,
                                                  const SampleBudget& budget);
 
 // Whether `window` is the whole of a source of `duration` seconds.
 bool covers_whole_source(const SampleWindow& window, double duration);
 
-// The conversion command of Start narrowed to `window` of the source (the whole source keeps it
-// as it is), reporting ffmpeg's processor time at its end.
+// The conversion command of Start narrowed to `window` of the source, with its probe keyframe
+// (the whole source keeps it as it is), reporting ffmpeg's processor time at its end.
 QStringList sample_command(QStringList conversion_command, const SampleWindow& window,
                            double duration);
 
-// Reads ffprobe's packet listing (-show_entries packet=codec_type,pts_time,duration_time,size,
-// flags -of compact=p=0) into `sample`'s head and tail, which start at its earliest packet.
+// Reads ffprobe's listing (-show_entries packet=codec_type,pts_time,duration_time,size,flags:
+// stream=extradata_size -of compact=p=0) into `sample`'s head, tail and probe, which start at
+// its earliest packet, and its streams' set-up data.
 void read_packet_listing(const QString& listing, SampleMeasure& sample);
 
 // The processor time in ffmpeg's "bench: utime=…s stime=…s rtime=…s" line, if `output` has one.
 std::optional<double> benchmark_cpu_seconds(const QString& output);
 
-// The keyframe interval of `encoder` and the fixed bytes of `container`, as the installed
-// ffmpeg writes them.
+// The keyframes of `encoder` and the fixed bytes of `container`, as the installed ffmpeg
+// writes them.
 OutputModel output_model(const QString& encoder, const QString& container);
 
 // The size of the whole output from `samples` of a source of `duration` seconds. A sample of
-// the whole source gives its own size. Otherwise the run begins as the samples' heads do, on
-// average, and goes on at the rate of their tails; where the tails hold fewer keyframes than
-// the encoder's interval forces (a still picture), the missing ones are added. The container's
-// per-packet bytes grow with the packets, its header does not. Empty without a usable sample.
+// the whole source gives its own size. Otherwise the run begins as the head of the sample of its
+// start does (as the samples' heads do on average, without one), and goes on at the rate of
+// their tails; where the tails hold fewer keyframes than
+// the encoder's interval puts into the run (a still picture), the missing ones are added at the
+// probes' size. The container's per-packet bytes grow with the packets, its header does not.
+// Empty without a usable sample.
 std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleMeasure>& samples,
                                                        double duration, const OutputModel& model);

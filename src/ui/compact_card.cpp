@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CompactCard::CompactCard(const QString& title, LayoutFactory body_layout_cls) {
+CompactCard::CompactCard(const QString& title, QWidget* parent)
+    : CompactCard(title, &make_layout<QVBoxLayout>, parent) {}
+
+CompactCard::CompactCard(const QString& title, LayoutFactory body_layout_cls, QWidget* parent)
+    : QFrame(parent) {
     setObjectName(QStringLiteral("compactCard"));
     setFrameShape(QFrame::NoFrame);
 
@@ -12,7 +16,7 @@ CompactCard::CompactCard(const QString& title, LayoutFactory body_layout_cls) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QLabel(title);
+    auto* header = new QLabel(title, this);
     header->setObjectName(QStringLiteral("compactCardTitle"));
     // Only size and boldness: the family follows the application font.
     QFont font;
@@ -21,7 +25,7 @@ CompactCard::CompactCard(const QString& title, LayoutFactory body_layout_cls) {
     header->setFont(font);
     layout->addWidget(header);
 
-    body_frame = new QFrame;
+    body_frame = new QFrame(this);
     body_frame->setObjectName(QStringLiteral("compactCardBody"));
     body_layout = body_layout_cls();
     body_frame->setLayout(body_layout);

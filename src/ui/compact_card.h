@@ -18,7 +18,9 @@ public:
     template <class Layout> static QLayout* make_layout() { return new Layout; }
 
     explicit CompactCard(const QString& title,
-                         LayoutFactory body_layout_cls = &make_layout<QVBoxLayout>);
+                         LayoutFactory body_layout_cls = &make_layout<QVBoxLayout>,
+                         QWidget* parent = nullptr);
+    CompactCard(const QString& title, QWidget* parent);
 
     // body_layout as the class it was created with (nullptr for another class).
     template <class Layout> Layout* body_as() const { return qobject_cast<Layout*>(body_layout); }

@@ -38,8 +38,8 @@ QFont sized_font(int point_size, bool bold) {
     return font;
 }
 
-QLabel* centred_text_label(const QString& object_name, const QFont& font) {
-    auto* label = new QLabel;
+QLabel* centred_text_label(QWidget* parent, const QString& object_name, const QFont& font) {
+    auto* label = new QLabel(parent);
     label->setObjectName(object_name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -52,7 +52,8 @@ QLabel* centred_text_label(const QString& object_name, const QFont& font) {
 
 } // namespace
 
-DropZone::DropZone(const QString& text, const QString& icon_path) : QFrame(nullptr) {
+DropZone::DropZone(const QString& text, const QString& icon_path, QWidget* parent)
+    : QFrame(parent) {
     setAcceptDrops(true);
     setObjectName(QStringLiteral("dropZone"));
     setMinimumHeight(120);
@@ -68,15 +69,15 @@ DropZone::DropZone(const QString& text, const QString& icon_path) : QFrame(nullp
     layout->setSpacing(8);
     layout->setContentsMargins(16, 16, 16, 16);
 
-    icon_label = new QLabel;
+    icon_label = new QLabel(this);
     icon_label->setAlignment(Qt::AlignCenter);
     icon_label->setObjectName(QStringLiteral("dropIcon"));
     // In the layout first: shown while it has no parent, the label would be a window of its own.
     layout->addWidget(icon_label);
     _set_icon(icon_path);
 
-    title_label = centred_text_label(QStringLiteral("dropTitle"), sized_font(11, true));
-    subtitle_label = centred_text_label(QStringLiteral("dropSubtitle"), sized_font(9, false));
+    title_label = centred_text_label(this, QStringLiteral("dropTitle"), sized_font(11, true));
+    subtitle_label = centred_text_label(this, QStringLiteral("dropSubtitle"), sized_font(9, false));
     layout->addWidget(title_label);
     layout->addWidget(subtitle_label);
 

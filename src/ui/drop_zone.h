@@ -22,7 +22,8 @@ class DropZone : public QFrame {
 public:
     // `text`: the title, optionally followed by a line feed and the subtitle (see update_text).
     // `icon_path`: a file path or a Qt resource path (":/..."); empty for no icon.
-    explicit DropZone(const QString& text, const QString& icon_path = QString());
+    explicit DropZone(const QString& text, const QString& icon_path = QString(),
+                      QWidget* parent = nullptr);
 
     void update_text(const QString& text);
     // While a dropped file is being read: `busy_text` in place of the subtitle and a busy

@@ -96,10 +96,12 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
       dialogs(std::move(services.dialogs)),
       _initial_mode(_stored_text("conversion_mode", QStringLiteral("video"))),
       _last_gpu_state(_stored_flag("use_gpu", true)) {
-    // The font before the widgets: each starts with it, and none has to be told of a change.
+    // The font and the style sheet before the widgets: each starts with them, and none has to
+    // be told of a change.
     _apply_global_font();
+    const bool light = _apply_style_sheet();
     _init_ui();
-    _apply_theme();
+    platform::set_dark_title_bar(winId(), !light);
     _load_window_settings();
     // Fit the codec lists to the initial container, without boxes: nothing is shown yet.
     _on_format_changed();
@@ -127,6 +129,11 @@ QString MainWindow::_resource(const QString& relative_path) const {
 // ---- Appearance ----------------------------------------------------------------------------
 
 void MainWindow::_apply_theme() {
+    const bool light = _apply_style_sheet();
+    platform::set_dark_title_bar(winId(), !light);
+}
+
+bool MainWindow::_apply_style_sheet() {
     const QString theme = _stored_text("theme", QStringLiteral("dark"));
     QString path = _resource(QStringLiteral("resources/styles/") + theme + QStringLiteral(".qss"));
     if (!is_plain_theme_name(theme) || !QFileInfo(path).isFile()) {
@@ -141,8 +148,7 @@ void MainWindow::_apply_theme() {
     }
     // The empty text removes any previous sheet, leaving Qt's own look.
     setStyleSheet(style_sheet);
-    // The title bar that Windows draws follows the sheet: light only for the light theme.
-    platform::set_dark_title_bar(winId(), !path.endsWith(QLatin1String("/light.qss")));
+    return path.endsWith(QLatin1String("/light.qss"));
 }
 
 void MainWindow::_apply_global_font() {
@@ -225,7 +231,7 @@ void MainWindow::_on_use_gpu_toggled(bool checked) {
 void MainWindow::_on_hardware_detected(GpuFindings findings) {
     hardware.apply_findings(std::move(findings));
     if (const std::optional<QString> name = hardware.get_gpu_name()) {
-        label_gpu_name->setText(QStringLiteral("GPU: ") + *name);
+        label_gpu_name->setText(QStringLiteral("GPU") + tr(QStringLiteral("colon")) + u' ' + *name);
         label_gpu_name->show();
     }
     if (_is_image_mode()) {

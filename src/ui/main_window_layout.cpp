@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -42,19 +43,20 @@ constexpr int kGap = 12;
 // The narrowest the info card's label column gets.
 constexpr int kInfoLabelWidth = 80;
 
-// A column of the window: the widgets top to bottom, then a stretch.
-QWidget* column_of(std::initializer_list<QWidget*> widgets) {
-    auto* column = new QWidget;
+// A column of the window at the end of `row`, to be filled top to bottom (end_column).
+QVBoxLayout* add_column(QHBoxLayout* row, int stretch) {
+    auto* column = new QWidget(row->parentWidget());
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(kGap);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* widget : widgets) {
-        layout->addWidget(widget);
-    }
+    row->addWidget(column, stretch);
+    return layout;
+}
+
+void end_column(QVBoxLayout* column) {
     // A stretch factor, so that the room left goes below the cards even when one of them
     // reports that it could grow.
-    layout->addStretch(1);
-    return column;
+    column->addStretch(1);
 }
 
 QHBoxLayout* tight_row(int spacing) {
@@ -70,16 +72,16 @@ QLabel* wrapped_label(const QString& text = QString()) {
     return label;
 }
 
-QSpinBox* spin_box(int minimum, int maximum, const QString& suffix, int value) {
-    auto* spin = new QSpinBox;
+QSpinBox* spin_box(QWidget* parent, int minimum, int maximum, const QString& suffix, int value) {
+    auto* spin = new QSpinBox(parent);
     spin->setRange(minimum, maximum);
     spin->setSuffix(suffix);
     spin->setValue(value);
     return spin;
 }
 
-QPushButton* action_button(const QString& text) {
-    auto* button = new QPushButton(text);
+QPushButton* action_button(QWidget* parent, const QString& text) {
+    auto* button = new QPushButton(text, parent);
     button->setMinimumHeight(36);
     return button;
 }
@@ -167,26 +169,32 @@ void MainWindow::_init_ui() {
     if (QFileInfo(icon_path).isFile())
         icon_sizes = std::async(std::launch::async, read_icon_sizes, icon_path);
 
-    auto* central = new QWidget;
+    // The tree is built from the window down, each widget made inside the parent it keeps, under
+    // the window's style sheet: a widget moved in later would be restyled, and a list box would
+    // build its popup list then. The keyboard's order is the order of making.
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
     auto* layout = new QHBoxLayout(central);
     layout->setSpacing(kGap);
     layout->setContentsMargins(kGap, kGap, kGap, kGap);
 
-    // Braced lists are evaluated left to right: the sections are built in this order.
-    QWidget* left = column_of({_create_file_section(), _create_info_section()});
-    auto* pages = new PageSizedStack;
-    pages->add_page(_create_video_controls());
-    pages->add_page(_create_image_controls());
+    QVBoxLayout* left = add_column(layout, 35);
+    left->addWidget(_create_file_section(left->parentWidget()));
+    left->addWidget(_create_info_section(left->parentWidget()));
+    QVBoxLayout* centre = add_column(layout, 40);
+    auto* pages = new PageSizedStack(centre->parentWidget());
     mode_stack = pages;
-    QWidget* centre = column_of({mode_stack});
+    _create_video_controls(pages);
+    _create_image_controls(pages);
+    centre->addWidget(pages);
+    QVBoxLayout* right = add_column(layout, 25);
+    right->addWidget(_create_output_section(right->parentWidget()));
+    right->addWidget(_create_settings_section(right->parentWidget()));
+    right->addWidget(_create_control_buttons(right->parentWidget()));
     // A run's progress under its Stop button, in the column that has room for it.
-    QWidget* right = column_of({_create_output_section(), _create_settings_section(),
-                                _create_control_buttons(), _create_progress_section()});
-
-    layout->addWidget(left, 35);
-    layout->addWidget(centre, 40);
-    layout->addWidget(right, 25);
-    setCentralWidget(central);
+    right->addWidget(_create_progress_section(right->parentWidget()));
+    for (QVBoxLayout* column : {left, centre, right})
+        end_column(column);
     if (icon_sizes.valid())
         setWindowIcon(icon_of(icon_sizes.get()));
 
@@ -211,11 +219,11 @@ void MainWindow::_create_shortcuts() {
         connect(new QShortcut(start, this), &QShortcut::activated, this, press(btn_convert));
 }
 
-CompactCard* MainWindow::_create_file_section() {
-    auto* card = new CompactCard(tr(QStringLiteral("input_file")));
+CompactCard* MainWindow::_create_file_section(QWidget* parent) {
+    auto* card = new CompactCard(tr(QStringLiteral("input_file")), parent);
     auto* body = card->body_as<QVBoxLayout>();
 
-    combo_mode = new QComboBox;
+    combo_mode = new QComboBox(card->body_frame);
     combo_mode->addItem(tr(QStringLiteral("mode_video")), QStringLiteral("video"));
     combo_mode->addItem(tr(QStringLiteral("mode_image")), QStringLiteral("image"));
     select_data_or_first(combo_mode, _initial_mode);
@@ -226,12 +234,13 @@ CompactCard* MainWindow::_create_file_section() {
     mode_row->addStretch();
     body->addLayout(mode_row);
 
-    drop_zone = new DropZone(_dropzone_text_for_mode(combo_mode->currentData().toString()),
-                             _resource(QStringLiteral("resources/icons/upload.svg")));
+    drop_zone =
+        new DropZone(_dropzone_text_for_mode(combo_mode->currentData().toString()),
+                     _resource(QStringLiteral("resources/icons/upload.svg")), card->body_frame);
     body->addWidget(drop_zone);
     label_selected_file = wrapped_label(tr(QStringLiteral("select_input_file")));
     body->addWidget(label_selected_file);
-    btn_select_file = new QPushButton(tr(QStringLiteral("browse")));
+    btn_select_file = new QPushButton(tr(QStringLiteral("browse")), card->body_frame);
     btn_select_file->setAccessibleName(tr(QStringLiteral("choose_input_file")));
     body->addWidget(btn_select_file);
     _create_queue();
@@ -242,20 +251,27 @@ CompactCard* MainWindow::_create_file_section() {
     return card;
 }
 
-QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_label) {
-    auto* row = new QWidget;
+QWidget* MainWindow::_create_info_row(QWidget* page, const QString& label_text,
+                                      QLabel* value_label) {
+    auto* row = new QWidget(page);
     auto* layout = tight_row(8);
     row->setLayout(layout);
-    auto* name = new QLabel(QStringLiteral("<b>") + label_text + tr(QStringLiteral("colon")) +
-                            QStringLiteral("</b>"));
+    // Plain text in a bold font: rich text would cost a text document per label.
+    auto* name = new QLabel(label_text + tr(QStringLiteral("colon")), row);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
     name->setMinimumWidth(kInfoLabelWidth);
     layout->addWidget(name);
     layout->addWidget(value_label, 1);
     return row;
 }
 
-QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& rows) {
-    auto* page = new StackPage;
+void MainWindow::_info_page(PageSizedStack* stack,
+                            const std::vector<std::pair<QString, QLabel*>>& rows) {
+    auto* page = new StackPage(stack);
+    stack->add_page(page);
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(6);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -263,15 +279,14 @@ QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& 
     // so that the values start in one column.
     auto* labels = new LabelColumn(kInfoLabelWidth, page);
     for (const auto& [key, value_label] : rows) {
-        QWidget* row = _create_info_row(tr(key), value_label);
+        QWidget* row = _create_info_row(page, tr(key), value_label);
         labels->add(row->layout()->itemAt(0)->widget());
         layout->addWidget(row);
     }
-    return page;
 }
 
-CompactCard* MainWindow::_create_info_section() {
-    info_group = new CompactCard(tr(QStringLiteral("file_info")));
+CompactCard* MainWindow::_create_info_section(QWidget* parent) {
+    info_group = new CompactCard(tr(QStringLiteral("file_info")), parent);
     for (QLabel** value :
          {&label_duration, &label_resolution, &label_codec, &label_bitrate, &label_size,
           &label_image_format, &label_image_dimensions, &label_image_size}) {
@@ -279,25 +294,25 @@ CompactCard* MainWindow::_create_info_section() {
     }
     label_estimated = new SizeEstimateLabel(tr);
     label_image_estimated = new SizeEstimateLabel(tr);
-    auto* pages = new PageSizedStack;
+    auto* pages = new PageSizedStack(info_group->body_frame);
+    info_group->body_layout->addWidget(pages);
     info_stack = pages;
-    pages->add_page(_info_page({{QStringLiteral("duration"), label_duration},
-                                {QStringLiteral("dimensions"), label_resolution},
-                                {QStringLiteral("current_codec"), label_codec},
-                                {QStringLiteral("current_bitrate"), label_bitrate},
-                                {QStringLiteral("original_size"), label_size},
-                                {QStringLiteral("estimated_size"), label_estimated}}));
-    pages->add_page(_info_page({{QStringLiteral("source_format"), label_image_format},
-                                {QStringLiteral("dimensions"), label_image_dimensions},
-                                {QStringLiteral("original_size"), label_image_size},
-                                {QStringLiteral("estimated_size"), label_image_estimated}}));
-    info_group->body_layout->addWidget(info_stack);
+    _info_page(pages, {{QStringLiteral("duration"), label_duration},
+                       {QStringLiteral("dimensions"), label_resolution},
+                       {QStringLiteral("current_codec"), label_codec},
+                       {QStringLiteral("current_bitrate"), label_bitrate},
+                       {QStringLiteral("original_size"), label_size},
+                       {QStringLiteral("estimated_size"), label_estimated}});
+    _info_page(pages, {{QStringLiteral("source_format"), label_image_format},
+                       {QStringLiteral("dimensions"), label_image_dimensions},
+                       {QStringLiteral("original_size"), label_image_size},
+                       {QStringLiteral("estimated_size"), label_image_estimated}});
     info_group->hide();
     return info_group;
 }
 
-CompactCard* MainWindow::_create_progress_section() {
-    progress_group = new CompactCard(tr(QStringLiteral("progress")));
+CompactCard* MainWindow::_create_progress_section(QWidget* parent) {
+    progress_group = new CompactCard(tr(QStringLiteral("progress")), parent);
     auto* body = progress_group->body_as<QVBoxLayout>();
     progress_bar = new QProgressBar;
     progress_bar->setAccessibleName(tr(QStringLiteral("progress")));
@@ -317,14 +332,15 @@ CompactCard* MainWindow::_create_progress_section() {
     return progress_group;
 }
 
-QWidget* MainWindow::_create_video_controls() {
-    video_controls = new QWidget;
+void MainWindow::_create_video_controls(PageSizedStack* pages) {
+    video_controls = new QWidget(pages);
+    pages->add_page(video_controls);
     auto* page = new QVBoxLayout(video_controls);
     page->setSpacing(kGap);
     page->setContentsMargins(0, 0, 0, 0);
 
-    auto* preset_card = new CompactCard(tr(QStringLiteral("quality_preset")));
-    combo_preset = new QComboBox;
+    auto* preset_card = new CompactCard(tr(QStringLiteral("quality_preset")), video_controls);
+    combo_preset = new QComboBox(preset_card->body_frame);
     for (const char* key : {"high_quality", "balanced", "max_compression", "ultra_compression",
                             "extreme_compression", "custom"}) {
         combo_preset->addItem(tr(QString::fromLatin1(key)));
@@ -340,24 +356,25 @@ QWidget* MainWindow::_create_video_controls() {
     preset_card->body_layout->addWidget(combo_preset);
     page->addWidget(preset_card);
 
-    auto* advanced_card = new CompactCard(tr(QStringLiteral("advanced_settings")));
+    auto* advanced_card = new CompactCard(tr(QStringLiteral("advanced_settings")), video_controls);
+    QWidget* rows_parent = advanced_card->body_frame;
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
     grid->setColumnStretch(1, 1);
     advanced_card->body_as<QVBoxLayout>()->addLayout(grid);
     page->addWidget(advanced_card);
 
-    combo_format = new QComboBox;
+    combo_format = new QComboBox(rows_parent);
     combo_format->addItems(MediaFormats::offered_containers());
-    combo_video_codec = new QComboBox;
+    combo_video_codec = new QComboBox(rows_parent);
     for (const auto& [codec, name] : VideoConverter::VIDEO_CODECS) {
         combo_video_codec->addItem(name, codec);
     }
-    combo_audio_codec = new QComboBox;
+    combo_audio_codec = new QComboBox(rows_parent);
     for (const auto& [codec, name] : VideoConverter::AUDIO_CODECS) {
         combo_audio_codec->addItem(name, codec);
     }
-    combo_resolution = new QComboBox;
+    combo_resolution = new QComboBox(rows_parent);
     for (const auto& [id, label] : VideoConverter::RESOLUTIONS) {
         // The catalogue words the labels that are not the same in both languages.
         const bool custom = id == QLatin1String("custom");
@@ -366,9 +383,9 @@ QWidget* MainWindow::_create_video_controls() {
                                   id);
     }
 
-    spin_custom_width = spin_box(144, 8192, QStringLiteral(" px"), 1920);
-    spin_custom_height = spin_box(144, 8192, QStringLiteral(" px"), 1080);
-    custom_resolution_widget = new QWidget;
+    custom_resolution_widget = new QWidget(rows_parent);
+    spin_custom_width = spin_box(custom_resolution_widget, 144, 8192, QStringLiteral(" px"), 1920);
+    spin_custom_height = spin_box(custom_resolution_widget, 144, 8192, QStringLiteral(" px"), 1080);
     auto* custom_row = tight_row(6);
     custom_resolution_widget->setLayout(custom_row);
     for (const auto& [letter, key, spin] :
@@ -382,15 +399,15 @@ QWidget* MainWindow::_create_video_controls() {
     }
     custom_resolution_widget->hide();
 
-    spin_video_bitrate = spin_box(150, 50000, QStringLiteral(" kbps"), 2500);
-    spin_audio_bitrate = spin_box(48, 512, QStringLiteral(" kbps"), 192);
+    spin_video_bitrate = spin_box(rows_parent, 150, 50000, QStringLiteral(" kbps"), 2500);
+    spin_audio_bitrate = spin_box(rows_parent, 48, 512, QStringLiteral(" kbps"), 192);
     // Bitrates are typed, never scrolled: a stray turn would change the output's quality.
     for (QSpinBox* spin : {spin_video_bitrate, spin_audio_bitrate}) {
         spin->setProperty("blockWheelAlways", true);
         _wheel_guard->register_always_block(spin);
     }
 
-    combo_fps = new QComboBox;
+    combo_fps = new QComboBox(rows_parent);
     combo_fps->addItems({QStringLiteral("Auto"), QStringLiteral("24"), QStringLiteral("25"),
                          QStringLiteral("30"), QStringLiteral("50"), QStringLiteral("60")});
 
@@ -445,19 +462,19 @@ QWidget* MainWindow::_create_video_controls() {
     }
     connect(combo_fps, &QComboBox::currentIndexChanged, this, &MainWindow::_update_estimated_size);
     remember_video_options(settings, remembered, this);
-    return video_controls;
 }
 
-QWidget* MainWindow::_create_image_controls() {
-    image_controls = new QWidget;
+void MainWindow::_create_image_controls(PageSizedStack* pages) {
+    image_controls = new QWidget(pages);
+    pages->add_page(image_controls);
     // The video page's spacing and margins, so that its card lines up with the others.
     auto* page = new QVBoxLayout(image_controls);
     page->setSpacing(kGap);
     page->setContentsMargins(0, 0, 0, 0);
 
-    auto* card = new CompactCard(tr(QStringLiteral("image_settings")));
+    auto* card = new CompactCard(tr(QStringLiteral("image_settings")), image_controls);
     auto* body = card->body_as<QVBoxLayout>();
-    combo_image_format = new QComboBox;
+    combo_image_format = new QComboBox(card->body_frame);
     _guard_wheel(combo_image_format);
     auto* row = tight_row(8);
     row->addWidget(_row_label(QStringLiteral("image_output_format"), combo_image_format));
@@ -469,14 +486,13 @@ QWidget* MainWindow::_create_image_controls() {
 
     connect(combo_image_format, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_image_format_changed);
-    return image_controls;
 }
 
-CompactCard* MainWindow::_create_output_section() {
-    output_group = new CompactCard(tr(QStringLiteral("output_folder")));
+CompactCard* MainWindow::_create_output_section(QWidget* parent) {
+    output_group = new CompactCard(tr(QStringLiteral("output_folder")), parent);
     label_output_folder =
         wrapped_label(QDir::toNativeSeparators(_stored_text("last_output_folder", QString())));
-    btn_select_output = new QPushButton(tr(QStringLiteral("browse")));
+    btn_select_output = new QPushButton(tr(QStringLiteral("browse")), output_group->body_frame);
     btn_select_output->setAccessibleName(tr(QStringLiteral("choose_output_folder")));
     output_group->body_layout->addWidget(label_output_folder);
     output_group->body_layout->addWidget(btn_select_output);
@@ -484,16 +500,16 @@ CompactCard* MainWindow::_create_output_section() {
     return output_group;
 }
 
-CompactCard* MainWindow::_create_settings_section() {
-    auto* card = new CompactCard(tr(QStringLiteral("theme")));
+CompactCard* MainWindow::_create_settings_section(QWidget* parent) {
+    auto* card = new CompactCard(tr(QStringLiteral("theme")), parent);
     auto* body = card->body_as<QVBoxLayout>();
 
-    combo_language = new QComboBox;
+    combo_language = new QComboBox(card->body_frame);
     combo_language->addItem(QStringLiteral("Auto"), QStringLiteral("auto"));
     combo_language->addItem(QStringLiteral("Français"), QStringLiteral("fr"));
     combo_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
     select_data_or_first(combo_language, _stored_text("language", QStringLiteral("auto")));
-    combo_theme = new QComboBox;
+    combo_theme = new QComboBox(card->body_frame);
     combo_theme->addItem(tr(QStringLiteral("dark")), QStringLiteral("dark"));
     combo_theme->addItem(tr(QStringLiteral("light")), QStringLiteral("light"));
     select_data_or_first(combo_theme, _stored_text("theme", QStringLiteral("dark")));
@@ -511,7 +527,7 @@ CompactCard* MainWindow::_create_settings_section() {
     body->addLayout(rows);
 
     // Until the detection has ended the box shows the preference, under "Checking…".
-    check_use_gpu = new QCheckBox;
+    check_use_gpu = new QCheckBox(card->body_frame);
     check_use_gpu->setChecked(_stored_flag("use_gpu", true));
     body->addWidget(check_use_gpu);
     label_gpu_name = wrapped_label(QString());
@@ -526,11 +542,11 @@ CompactCard* MainWindow::_create_settings_section() {
     return card;
 }
 
-CompactCard* MainWindow::_create_control_buttons() {
-    auto* card = new CompactCard(tr(QStringLiteral("conversion_actions")));
-    btn_convert = action_button(tr(QStringLiteral("start_conversion")));
+CompactCard* MainWindow::_create_control_buttons(QWidget* parent) {
+    auto* card = new CompactCard(tr(QStringLiteral("conversion_actions")), parent);
+    btn_convert = action_button(card->body_frame, tr(QStringLiteral("start_conversion")));
     btn_convert->setEnabled(false);
-    btn_stop = action_button(tr(QStringLiteral("stop")));
+    btn_stop = action_button(card->body_frame, tr(QStringLiteral("stop")));
     btn_stop->hide();
     card->body_layout->addWidget(btn_convert);
     card->body_layout->addWidget(btn_stop);

@@ -1,6 +1,6 @@
 #include "ui/page_sized_stack.h"
 
-PageSizedStack::PageSizedStack() {
+PageSizedStack::PageSizedStack(QWidget* parent) : QStackedWidget(parent) {
     connect(this, &QStackedWidget::currentChanged, this, &PageSizedStack::_fit_to_current_page);
 }
 

@@ -32,7 +32,7 @@ QueueWidget::QueueWidget(ConversionQueue& queue, const TranslationManager& tr, Q
     view = new QTableView;
     view->setModel(&queue);
     view->setObjectName(QStringLiteral("queueView"));
-    view->setAccessibleName(tr(QStringLiteral("queue_file")));
+    view->setAccessibleName(tr(QStringLiteral("queue_list")));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -62,7 +62,7 @@ QueueWidget::QueueWidget(ConversionQueue& queue, const TranslationManager& tr, Q
     overall_bar = new QProgressBar;
     overall_bar->setRange(0, 100);
     overall_bar->setFormat(tr(QStringLiteral("percent_of_bar")));
-    overall_bar->setAccessibleName(tr(QStringLiteral("progress")));
+    overall_bar->setAccessibleName(tr(QStringLiteral("batch_progress")));
     label_overall = new QLabel;
     label_overall->setWordWrap(true);
     layout->addWidget(overall_bar);

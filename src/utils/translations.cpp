@@ -185,6 +185,8 @@ const Text TEXTS[] = {
      "Ce dossier ne contient aucune image."},
     {"queue_count", "{count} files", "{count} fichiers"},
     {"queue_file", "File", "Fichier"},
+    {"queue_list", "Files to convert", "Fichiers à convertir"},
+    {"batch_progress", "Progress of the batch", "Progression du lot"},
     {"queue_details", "Duration or size", "Durée ou taille"},
     {"queue_state", "State", "État"},
     {"queue_waiting", "Waiting", "En attente"},
