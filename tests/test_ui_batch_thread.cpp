@@ -94,6 +94,7 @@ private slots:
         (*window)->btn_convert->click();
         QVERIFY((*window)->_is_batch_running());
         QVERIFY(!(*window)->btn_stop->isHidden());
+        QCOMPARE((*window)->focusWidget(), (*window)->btn_stop); // where Start was
         wait_for_the_batch();
 
         QCOMPARE(states(queue()), QStringLiteral("DFDS"));

@@ -115,6 +115,7 @@ void BatchRun::start(const QString& output_folder) {
     _window.progress_group->show();
     _window.btn_convert->hide();
     _window.btn_stop->show();
+    _window.btn_stop->setFocus(); // as for one file: Start has gone, Stop is where it was
     _next();
 }
 
