@@ -84,6 +84,14 @@ private slots:
         QTest::newRow("still picture refined after each keyframe")
             << std::vector<SampleMeasure>{refined} << 60.0 << model(250, 1400, 1.0, true)
             << qint64(32000 + 1405 * 40 + 5 * 28200) << qint64(0) << qint64(1400);
+        // Keyframes every 12 frames (mpeg4): the head's six are in the run already, and the
+        // tail's 2 in 25 frames stand for 54.4 of the 680 frames after the head; of the 62 that
+        // the interval puts after the first, 2.6 are missing, each 1000 - 10 bytes more.
+        QTest::newRow("short interval: the head's keyframes count")
+            << std::vector<SampleMeasure>{sample({10, 4}, 6640 + 2230 + 1000,
+                                                 parts(stream(6640, 70, 2.8, 6000, 6)),
+                                                 parts(stream(2230, 25, 1, 2000, 2)))}
+            << 30.0 << model(12, 1400) << qint64(6640 + 60656 + 2574) << qint64(0) << qint64(1000);
         // A sample of the run's own start gives the run's head: the middle one's fresh encoder
         // started lower (120 000 bytes); both tails give the rate, 90 000 bytes a second.
         QTest::newRow("the head of the run's own start")

@@ -172,9 +172,11 @@ StreamEstimate video_estimate(const VideoSamples& video, double duration,
         estimate.bytes = refined_still_bytes(video, estimate.packets, interval_keys);
         return estimate;
     }
+    // Those after the run's first that the head holds are in it already.
+    const double in_head = std::max(double(head.key_packets) / video.heads - 1, 0.0);
     const double rest_frames = estimate.packets - double(head.packets) / video.heads;
     const double shown = double(tail.key_packets) / double(tail.packets) * rest_frames;
-    const double missing = std::max(interval_keys - shown, 0.0);
+    const double missing = std::max(interval_keys - in_head - shown, 0.0);
     const double frame_size = double(tail.bytes - tail.key_bytes) / double(frames);
     const std::optional<double> key_cost =
         interval_keyframe_cost(head, tail, video.probe, video.heads, frame_size, model);
