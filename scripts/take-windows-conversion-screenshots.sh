@@ -97,6 +97,6 @@ printf '{\n    "language": "en",\n    "theme": "dark",\n    "last_output_folder"
     "${videos//\\/\\\\}" >"$work/appdata/Vantorq_Converter/settings.json"
 
 export program out
-APPDATA=$work/appdata xvfb-run -a -s "-screen 0 1280x900x24" \
+APPDATA=$work/appdata xvfb-run -a -s "-screen 0 1600x1200x24" \
     "$self" --drive "$(windows_path "$work/holiday-trip.mp4")"
 ls -l "$out"/windows-convert*-dark-en.png "$work/videos"

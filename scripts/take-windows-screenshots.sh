@@ -22,7 +22,7 @@ shoot() {
     mkdir -p "$appdata/Vantorq_Converter"
     printf '{\n    "language": "%s",\n    "theme": "%s"\n}' "$1" "$2" \
         >"$appdata/Vantorq_Converter/settings.json"
-    APPDATA=$appdata xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+    APPDATA=$appdata xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
         main_window() {
             xwininfo -root -tree |
                 awk "/\"Vantorq Video Converter\": \\(\"vantorq-video-converter.exe\"/ {print \$1}"

@@ -231,7 +231,7 @@ void MainWindow::_on_use_gpu_toggled(bool checked) {
 void MainWindow::_on_hardware_detected(GpuFindings findings) {
     hardware.apply_findings(std::move(findings));
     if (const std::optional<QString> name = hardware.get_gpu_name()) {
-        label_gpu_name->setText(QStringLiteral("GPU: ") + *name);
+        label_gpu_name->setText(QStringLiteral("GPU") + tr(QStringLiteral("colon")) + u' ' + *name);
         label_gpu_name->show();
     }
     if (_is_image_mode()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 class CompactCard;
+class PageSizedStack;
 class BatchRun;
 class ConversionQueue;
 class DropZone;
@@ -185,9 +186,10 @@ public:
     // The section builders make their card inside `parent`, a column of the window.
     CompactCard* _create_file_section(QWidget* parent);
     CompactCard* _create_info_section(QWidget* parent);
-    QWidget* _create_info_row(const QString& label_text, QLabel* value_label);
-    QWidget* _create_video_controls(QWidget* parent);
-    QWidget* _create_image_controls(QWidget* parent);
+    QWidget* _create_info_row(QWidget* page, const QString& label_text, QLabel* value_label);
+    // The mode pages, added to `pages` before they are filled.
+    void _create_video_controls(PageSizedStack* pages);
+    void _create_image_controls(PageSizedStack* pages);
     CompactCard* _create_output_section(QWidget* parent);
     CompactCard* _create_settings_section(QWidget* parent);
     CompactCard* _create_progress_section(QWidget* parent);
@@ -351,8 +353,8 @@ private:
     // A QLabel with the catalogue text of `key` followed by a colon, the label of `control`
     // for the keyboard and for assistive technology.
     QLabel* _row_label(const QString& key, QWidget* control) const;
-    // One page of the info card: a row per (catalogue key, value label).
-    QWidget* _info_page(const std::vector<std::pair<QString, QLabel*>>& rows);
+    // One page of the info card, added to `stack`: a row per (catalogue key, value label).
+    void _info_page(PageSizedStack* stack, const std::vector<std::pair<QString, QLabel*>>& rows);
     // The wheel guard on a combo box or spin box of the window.
     void _guard_wheel(QWidget* widget);
 

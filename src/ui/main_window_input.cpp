@@ -443,7 +443,9 @@ void MainWindow::_set_mode(const std::optional<QString>& mode) {
         combo_mode->setCurrentIndex(index);
     }
     mode_stack->setCurrentIndex(image ? 1 : 0);
-    settings.set(QStringLiteral("conversion_mode"), normalized.toStdString());
+    // Stored when it changes: a start in the stored mode writes nothing.
+    if (_stored_text("conversion_mode", QString()) != normalized)
+        settings.set(QStringLiteral("conversion_mode"), normalized.toStdString());
     input_file.reset();
     video_info.reset();
     image_info.reset();

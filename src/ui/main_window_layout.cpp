@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -183,8 +184,8 @@ void MainWindow::_init_ui() {
     QVBoxLayout* centre = add_column(layout, 40);
     auto* pages = new PageSizedStack(centre->parentWidget());
     mode_stack = pages;
-    pages->add_page(_create_video_controls(pages));
-    pages->add_page(_create_image_controls(pages));
+    _create_video_controls(pages);
+    _create_image_controls(pages);
     centre->addWidget(pages);
     QVBoxLayout* right = add_column(layout, 25);
     right->addWidget(_create_output_section(right->parentWidget()));
@@ -250,20 +251,27 @@ CompactCard* MainWindow::_create_file_section(QWidget* parent) {
     return card;
 }
 
-QWidget* MainWindow::_create_info_row(const QString& label_text, QLabel* value_label) {
-    auto* row = new QWidget;
+QWidget* MainWindow::_create_info_row(QWidget* page, const QString& label_text,
+                                      QLabel* value_label) {
+    auto* row = new QWidget(page);
     auto* layout = tight_row(8);
     row->setLayout(layout);
-    auto* name = new QLabel(QStringLiteral("<b>") + label_text + tr(QStringLiteral("colon")) +
-                            QStringLiteral("</b>"));
+    // Plain text in a bold font: rich text would cost a text document per label.
+    auto* name = new QLabel(label_text + tr(QStringLiteral("colon")), row);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
     name->setMinimumWidth(kInfoLabelWidth);
     layout->addWidget(name);
     layout->addWidget(value_label, 1);
     return row;
 }
 
-QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& rows) {
-    auto* page = new StackPage;
+void MainWindow::_info_page(PageSizedStack* stack,
+                            const std::vector<std::pair<QString, QLabel*>>& rows) {
+    auto* page = new StackPage(stack);
+    stack->add_page(page);
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(6);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -271,11 +279,10 @@ QWidget* MainWindow::_info_page(const std::vector<std::pair<QString, QLabel*>>& 
     // so that the values start in one column.
     auto* labels = new LabelColumn(kInfoLabelWidth, page);
     for (const auto& [key, value_label] : rows) {
-        QWidget* row = _create_info_row(tr(key), value_label);
+        QWidget* row = _create_info_row(page, tr(key), value_label);
         labels->add(row->layout()->itemAt(0)->widget());
         layout->addWidget(row);
     }
-    return page;
 }
 
 CompactCard* MainWindow::_create_info_section(QWidget* parent) {
@@ -287,19 +294,19 @@ CompactCard* MainWindow::_create_info_section(QWidget* parent) {
     }
     label_estimated = new SizeEstimateLabel(tr);
     label_image_estimated = new SizeEstimateLabel(tr);
-    auto* pages = new PageSizedStack;
+    auto* pages = new PageSizedStack(info_group->body_frame);
+    info_group->body_layout->addWidget(pages);
     info_stack = pages;
-    pages->add_page(_info_page({{QStringLiteral("duration"), label_duration},
-                                {QStringLiteral("dimensions"), label_resolution},
-                                {QStringLiteral("current_codec"), label_codec},
-                                {QStringLiteral("current_bitrate"), label_bitrate},
-                                {QStringLiteral("original_size"), label_size},
-                                {QStringLiteral("estimated_size"), label_estimated}}));
-    pages->add_page(_info_page({{QStringLiteral("source_format"), label_image_format},
-                                {QStringLiteral("dimensions"), label_image_dimensions},
-                                {QStringLiteral("original_size"), label_image_size},
-                                {QStringLiteral("estimated_size"), label_image_estimated}}));
-    info_group->body_layout->addWidget(info_stack);
+    _info_page(pages, {{QStringLiteral("duration"), label_duration},
+                       {QStringLiteral("dimensions"), label_resolution},
+                       {QStringLiteral("current_codec"), label_codec},
+                       {QStringLiteral("current_bitrate"), label_bitrate},
+                       {QStringLiteral("original_size"), label_size},
+                       {QStringLiteral("estimated_size"), label_estimated}});
+    _info_page(pages, {{QStringLiteral("source_format"), label_image_format},
+                       {QStringLiteral("dimensions"), label_image_dimensions},
+                       {QStringLiteral("original_size"), label_image_size},
+                       {QStringLiteral("estimated_size"), label_image_estimated}});
     info_group->hide();
     return info_group;
 }
@@ -325,8 +332,9 @@ CompactCard* MainWindow::_create_progress_section(QWidget* parent) {
     return progress_group;
 }
 
-QWidget* MainWindow::_create_video_controls(QWidget* parent) {
-    video_controls = new QWidget(parent);
+void MainWindow::_create_video_controls(PageSizedStack* pages) {
+    video_controls = new QWidget(pages);
+    pages->add_page(video_controls);
     auto* page = new QVBoxLayout(video_controls);
     page->setSpacing(kGap);
     page->setContentsMargins(0, 0, 0, 0);
@@ -454,11 +462,11 @@ QWidget* MainWindow::_create_video_controls(QWidget* parent) {
     }
     connect(combo_fps, &QComboBox::currentIndexChanged, this, &MainWindow::_update_estimated_size);
     remember_video_options(settings, remembered, this);
-    return video_controls;
 }
 
-QWidget* MainWindow::_create_image_controls(QWidget* parent) {
-    image_controls = new QWidget(parent);
+void MainWindow::_create_image_controls(PageSizedStack* pages) {
+    image_controls = new QWidget(pages);
+    pages->add_page(image_controls);
     // The video page's spacing and margins, so that its card lines up with the others.
     auto* page = new QVBoxLayout(image_controls);
     page->setSpacing(kGap);
@@ -478,7 +486,6 @@ QWidget* MainWindow::_create_image_controls(QWidget* parent) {
 
     connect(combo_image_format, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_image_format_changed);
-    return image_controls;
 }
 
 CompactCard* MainWindow::_create_output_section(QWidget* parent) {

@@ -10,7 +10,8 @@ class PageSizedStack : public QStackedWidget {
 public:
     explicit PageSizedStack(QWidget* parent = nullptr);
 
-    // addWidget for a page, which is then sized like the others.
+    // addWidget for a page, which is then sized like the others. A page added before it is
+    // filled is not laid out yet; the first is shown at once.
     void add_page(QWidget* page);
 
     QSize sizeHint() const override;
@@ -29,5 +30,7 @@ class StackPage : public QWidget {
     Q_OBJECT
 
 public:
+    using QWidget::QWidget;
+
     int heightForWidth(int width) const override;
 };
