@@ -26,6 +26,9 @@ const QString kAmd =
 const QString kIntel = QStringLiteral("Intel Corporation CoffeeLake-S GT2 [UHD Graphics 630]");
 const QString kUnknown = QStringLiteral("Red Hat, Inc. Virtio 1.0 GPU");
 
+// The time limit given to a command that hangs, which the test then waits out in full.
+constexpr int kHangLimitMs = 1000;
+
 // What the code under test writes on standard output while `action` runs.
 QString captured_stdout(const std::function<void()>& action) {
     StdoutCapture output;
@@ -283,7 +286,10 @@ private slots:
         VTQ_REQUIRE_FFMPEG();
         QFETCH(QString, encoder);
         QFETCH(bool, opens);
-        QCOMPARE(captured_stdout([&] { QCOMPARE(probe_encoder("ffmpeg", encoder), opens); }),
+        QCOMPARE(captured_stdout([&] {
+                     QCOMPARE(probe_encoder("ffmpeg", encoder, nullptr, kPatientDetectionMs),
+                              opens);
+                 }),
                  QString());
     }
 
@@ -309,7 +315,7 @@ private slots:
         QTest::newRow("refuses") << "err refused\\n\nexit 1" << false << "";
         QTest::newRow("missing program") << "" << false << "";
         QTest::newRow("crashes") << "crash" << false << "Erreur vérification encodeur h264_nvenc: ";
-        QTest::newRow("hangs past 5 s") << "sleep 30000" << false << "";
+        QTest::newRow("hangs past its time limit") << "sleep 30000" << false << "";
     }
     void probe_failures() {
         QFETCH(QString, body);
@@ -319,9 +325,12 @@ private slots:
         const QString program =
             body.isEmpty() ? dir.filePath(QStringLiteral("ffmpeg"))
                            : write_fake_program(dir.path(), QStringLiteral("ffmpeg"), body);
+        const bool hangs = body.startsWith(QLatin1String("sleep"));
         bool opened = !opens;
-        const QString output =
-            captured_stdout([&] { opened = probe_encoder(program, QStringLiteral("h264_nvenc")); });
+        const QString output = captured_stdout([&] {
+            opened = probe_encoder(program, QStringLiteral("h264_nvenc"), nullptr,
+                                   hangs ? kHangLimitMs : kPatientDetectionMs);
+        });
         QCOMPARE(opened, opens);
         QVERIFY2(diagnostic.isEmpty() ? output.isEmpty() : output.startsWith(diagnostic),
                  qPrintable(output));
@@ -341,7 +350,7 @@ private slots:
         QTest::newRow("odd lines")
             << "out Encoders:\\r\\n\\r\\nnoise\\r\\n ------\\r\\n V.... mpeg4 m\\r\\n"
             << true << QStringList{"mpeg4"} << "";
-        QTest::newRow("hangs past 5 s")
+        QTest::newRow("hangs past its time limit")
             << "sleep 30000" << true << QStringList{} << "Erreur détection encodeurs FFmpeg: ";
     }
     void listing_failures() {
@@ -355,9 +364,11 @@ private slots:
             program = write_fake_program(dir.path(), QStringLiteral("ffmpeg"), body);
         if (!executable) // a file that is there but runs on no system
             QVERIFY(write_not_a_program(program));
+        HardwareFacilities machine = test_machine({}, program);
+        if (body.startsWith(QLatin1String("sleep")))
+            machine.command_time_limit_ms = kHangLimitMs;
         std::optional<HardwareDetector> detector;
-        const QString output =
-            captured_stdout([&] { detector.emplace(test_machine({}, program)); });
+        const QString output = captured_stdout([&] { detector.emplace(machine); });
         QVERIFY2(diagnostic.isEmpty() ? output.isEmpty() : output.startsWith(diagnostic),
                  qPrintable(output));
         QCOMPARE(output.count(u'\n'), diagnostic.isEmpty() ? 0 : 1);
@@ -664,7 +675,9 @@ private slots:
         QVERIFY(platform::processor_description().has_value());
 
         VTQ_REQUIRE_FFMPEG(); // the rest asks the real ffmpeg
-        const HardwareDetector detector;
+        HardwareFacilities machine = HardwareFacilities::system();
+        machine.command_time_limit_ms = kPatientDetectionMs;
+        const HardwareDetector detector(machine);
         QCOMPARE(detector.cpu_info.threads, *counts.logical_processors);
         QCOMPARE(detector.is_gpu_available(), !adapters.names.isEmpty());
         QVERIFY(detector.is_encoder_available(QStringLiteral("libx264")));

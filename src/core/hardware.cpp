@@ -15,7 +15,6 @@
 namespace {
 
 const QString kCpu = QStringLiteral("cpu");
-constexpr int kCommandTimeLimitMs = 5000;
 
 // The probe's source frame. Hardware encoders refuse frames below a minimum size: NVENC reports
 // 145 pixels for H.264 and 129 for HEVC on current cards, Quick Sync's HEVC encoder wants at
@@ -64,9 +63,9 @@ bool program_missing(const QString& program, const ProcessResult& result) {
 }
 
 ProcessResult run_detection_command(const QString& program, const QStringList& arguments,
-                                    const std::atomic<bool>* stop) {
+                                    const std::atomic<bool>* stop, int time_limit_ms) {
     ProcessOptions options;
-    options.timeout_ms = kCommandTimeLimitMs;
+    options.timeout_ms = time_limit_ms;
     options.stop = stop;
     return run_process(program, arguments, options);
 }
@@ -136,14 +135,14 @@ GpuInfo gpu_info_from_adapter_name(const QString& name) {
 }
 
 bool probe_encoder(const QString& ffmpeg_program, const QString& encoder,
-                   const std::atomic<bool>* stop) {
+                   const std::atomic<bool>* stop, int time_limit_ms) {
     const ProcessResult result = run_detection_command(
         ffmpeg_program,
         {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), kProbeSource,
          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"), encoder,
          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-        stop);
+        stop, time_limit_ms);
     if (program_missing(ffmpeg_program, result) || result.timed_out || result.stopped)
         return false;
     if (!result.started || result.crashed) {
@@ -176,9 +175,9 @@ GpuFindings HardwareDetector::detect_gpu_and_encoders(const HardwareFacilities& 
                                                       const std::atomic<bool>* stop) {
     GpuFindings findings;
     // The adapter enumeration and the encoder listing do not depend on each other: the listing,
-    // an ffmpeg start, runs beside the enumeration.
-    std::thread listing([&findings, &facilities, stop] {
-        findings.ffmpeg_encoders = _detect_ffmpeg_encoders(facilities, stop);
+    // an ffmpeg start, runs beside the enumeration, on a copy of the machine of its own.
+    std::thread listing([&findings, machine = facilities, stop] {
+        findings.ffmpeg_encoders = _detect_ffmpeg_encoders(machine, stop);
     });
     findings.gpu = _detect_gpu(facilities, stop);
     listing.join();
@@ -228,7 +227,7 @@ GpuInfo HardwareDetector::_detect_gpu_fallback(const HardwareFacilities& machine
         run_detection_command(machine.wmic_program,
                               {QStringLiteral("path"), QStringLiteral("win32_VideoController"),
                                QStringLiteral("get"), QStringLiteral("name")},
-                              stop);
+                              stop, machine.command_time_limit_ms);
     if (result.stopped)
         return {};
     // The exit status is not examined: only a command that did not run to its end fails.
@@ -270,7 +269,8 @@ std::set<QString> HardwareDetector::_detect_ffmpeg_encoders(const HardwareFacili
                                                             const std::atomic<bool>* stop) {
     const QString& program = machine.ffmpeg_program;
     const ProcessResult result = run_detection_command(
-        program, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}, stop);
+        program, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}, stop,
+        machine.command_time_limit_ms);
     if (program_missing(program, result) || result.stopped)
         return {};
     // The exit status is not examined; the listing is read whatever it says.
@@ -301,7 +301,8 @@ std::set<QString> HardwareDetector::_verify_hardware_encoders(const HardwareFaci
     std::vector<std::thread> checks;
     for (qsizetype i = 0; i < encoders.size(); ++i)
         checks.emplace_back([&machine, &opens, encoder = encoders.at(i), i, stop] {
-            opens[i] = probe_encoder(machine.ffmpeg_program, encoder, stop);
+            opens[i] =
+                probe_encoder(machine.ffmpeg_program, encoder, stop, machine.command_time_limit_ms);
         });
     for (std::thread& check : checks)
         check.join();

@@ -45,6 +45,10 @@ struct HardwareSummary {
     int recommended_threads = 1;
 };
 
+// How long a detection command runs before it is taken as hung: an ffmpeg start of a tenth of a
+// second, with room for a busy machine.
+constexpr int DETECTION_TIME_LIMIT_MS = 5000;
+
 // The machine as the detector sees it; system() gives the real one, tests build others. An empty
 // function means the facility is absent; the programs are run by these names.
 struct HardwareFacilities {
@@ -56,6 +60,8 @@ struct HardwareFacilities {
     std::function<QString()> system_name;
     QString ffmpeg_program = ffmpeg_tool();
     QString wmic_program = QStringLiteral("wmic");
+    // How long one of these programs may run before it counts as hung and its answer as none.
+    int command_time_limit_ms = DETECTION_TIME_LIMIT_MS;
 
     static HardwareFacilities system();
 };
@@ -139,7 +145,8 @@ GpuInfo gpu_info_from_adapter_name(const QString& name);
 // A missing program or a probe past its time limit answers false silently; other failures print
 // one diagnostic line.
 bool probe_encoder(const QString& ffmpeg_program, const QString& encoder,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr,
+                   int time_limit_ms = DETECTION_TIME_LIMIT_MS);
 
 // The record that the Windows management query's output gives (every adapter's name at once;
 // NVIDIA before AMD before Intel).

@@ -22,6 +22,7 @@ HardwareFacilities test_machine(const QStringList& adapters, const QString& ffmp
         return QStringLiteral("Linux");
     };
     facilities.ffmpeg_program = ffmpeg;
+    facilities.command_time_limit_ms = kPatientDetectionMs;
     return facilities;
 }
 
