@@ -46,5 +46,5 @@ output_folder=/tmp/vantorq-screenshots/Videos
 mkdir -p "$output_folder"
 trap 'rm -rf "$media" /tmp/vantorq-screenshots' EXIT
 shoot converting en dark video "$media/holiday-trip.mp4" "$converting"
-shoot converting en light video "$media/holiday-trip.mp4" "$converting"
+shoot converting fr light video "$media/holiday-trip.mp4" "$converting"
 ls -l "$out"

@@ -12,7 +12,7 @@ LabelColumn::LabelColumn(int minimum_width, QObject* parent)
 void LabelColumn::add(QWidget* label) {
     _labels.append(label);
     label->installEventFilter(this);
-    _align();
+    _stale = true;
 }
 
 bool LabelColumn::eventFilter(QObject* obj, QEvent* event) {
@@ -20,7 +20,14 @@ bool LabelColumn::eventFilter(QObject* obj, QEvent* event) {
     case QEvent::Polish:
     case QEvent::FontChange:
     case QEvent::StyleChange:
-        _align_soon();
+        // Measuring text costs; labels out of sight are measured when they show.
+        _stale = true;
+        if (static_cast<QWidget*>(obj)->isVisible())
+            _align_soon();
+        break;
+    case QEvent::Show:
+        if (_stale)
+            _align();
         break;
     default:
         break;
@@ -42,6 +49,7 @@ void LabelColumn::_align_soon() {
 }
 
 void LabelColumn::_align() {
+    _stale = false;
     // A rich-text label's size hint grows to its minimum width: back to the floor first, so
     // that a column widened for a larger font narrows again.
     int width = _minimum_width;

@@ -10,7 +10,8 @@ class QWidget;
 // Row labels that sit in rows of their own yet should form one column, so that the values
 // beside them line up: every label is made at least as wide as the widest one needs. The
 // width follows the font and style sheet in force, so it is worked out again whenever one of
-// the labels is polished or its font or style changes (a theme switch, the application font).
+// the labels is polished or its font or style changes (a theme switch, the application font),
+// or, for labels out of sight meanwhile, when they show.
 class LabelColumn : public QObject {
     Q_OBJECT
 
@@ -29,4 +30,5 @@ private:
     int _minimum_width;
     QList<QPointer<QWidget>> _labels;
     bool _align_pending = false;
+    bool _stale = false; // the labels have changed since they were last measured
 };
