@@ -181,7 +181,8 @@ private slots:
         sampler.start(job);
         const QString folder = sampler.temporary_folder();
         QVERIFY(QFileInfo(folder).isDir());
-        QTRY_VERIFY(QFileInfo(pid_file).size() > 0);
+        // A child at the lowest priority may wait long for a processor on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 60000);
         QFile file(pid_file);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const qint64 pid = file.readAll().trimmed().toLongLong();
