@@ -181,7 +181,8 @@ private slots:
         sampler.start(job);
         const QString folder = sampler.temporary_folder();
         QVERIFY(QFileInfo(folder).isDir());
-        QTRY_VERIFY(QFileInfo(pid_file).size() > 0);
+        // A child at the lowest priority may wait long for a processor on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pid_file).size() > 0, 60000);
         QFile file(pid_file);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const qint64 pid = file.readAll().trimmed().toLongLong();
@@ -203,8 +204,8 @@ private slots:
         QCOMPARE(measured.count() + not_measured.count(), 0);
     }
 
-    // At start-up the folders of a killed program go; a running instance's stay, and so do
-    // other names and links.
+    // At start-up the folders of a killed program go; a running instance's stay, so do those
+    // of another running program that samples (a tool, a test), and other names and links.
     void stale_folders_go() {
         QTemporaryDir parent;
         QProcess ended;
@@ -212,6 +213,11 @@ private slots:
         QVERIFY(ended.waitForStarted(-1));
         const qint64 ended_pid = ended.processId();
         QVERIFY(ended.waitForFinished(-1));
+        QProcess running;
+        running.start(write_fake_program(parent.path(), "running", "sleep 60000"), QStringList{});
+        QVERIFY(running.waitForStarted(-1));
+        const QString in_use = QStringLiteral("vantorq-sample-%1-GhIjKl").arg(running.processId());
+        QVERIFY(QDir(parent.path()).mkdir(in_use));
         const std::unique_ptr<QTemporaryDir> own = SizeSampler::make_folder(parent.path());
         QVERIFY(own->isValid());
         QVERIFY(
@@ -231,6 +237,9 @@ private slots:
         QVERIFY(!folder.exists(stale));
         QVERIFY(QFileInfo(own->path()).isDir());
         QVERIFY(folder.exists("vantorq-sample-unowned"));
+        QVERIFY(folder.exists(in_use));
+        running.kill();
+        QVERIFY(running.waitForFinished(-1));
     }
 
 private:

@@ -73,6 +73,25 @@ private slots:
                    parts(stream(100000, 25, 1, 4000, 1), stream(20000, 40, 1)))}
             << 100.0 << model(25, 1400) << qint64(150000 + 99 * 100000)
             << qint64(20000 + 99 * 20000) << qint64(1400 + 6500 * 8);
+        // x265 on a still picture still refining it in the tail (a frame of 1000 bytes among
+        // frames of 40): the window before its probe, 32 000 bytes in 95 frames, is how a run
+        // starts and what it spends again after each of the 5 keyframes of the interval beyond
+        // frames of the median size (28 200); the rest of the 1500 frames are of that size.
+        SampleMeasure refined =
+            sample({10, 4}, 37000 + 1400, parts(stream(30000, 70, 2.8, 5000, 1)),
+                   parts(stream(2000, 25, 1)), stream(5000, 1, 0.04, 5000, 1));
+        refined.tail_median_frame = 40;
+        QTest::newRow("still picture refined after each keyframe")
+            << std::vector<SampleMeasure>{refined} << 60.0 << model(250, 1400, 1.0, true)
+            << qint64(32000 + 1405 * 40 + 5 * 28200) << qint64(0) << qint64(1400);
+        // Keyframes every 12 frames (mpeg4): the head's six are in the run already, and the
+        // tail's 2 in 25 frames stand for 54.4 of the 680 frames after the head; of the 62 that
+        // the interval puts after the first, 2.6 are missing, each 1000 - 10 bytes more.
+        QTest::newRow("short interval: the head's keyframes count")
+            << std::vector<SampleMeasure>{sample({10, 4}, 6640 + 2230 + 1000,
+                                                 parts(stream(6640, 70, 2.8, 6000, 6)),
+                                                 parts(stream(2230, 25, 1, 2000, 2)))}
+            << 30.0 << model(12, 1400) << qint64(6640 + 60656 + 2574) << qint64(0) << qint64(1000);
         // A sample of the run's own start gives the run's head: the middle one's fresh encoder
         // started lower (120 000 bytes); both tails give the rate, 90 000 bytes a second.
         QTest::newRow("the head of the run's own start")
@@ -213,6 +232,7 @@ private slots:
         QCOMPARE(measure.tail.other.bytes, 40);
         QCOMPARE(measure.tail.audio.bytes, 30);
         QCOMPARE(measure.extradata_bytes, 4312);
+        QCOMPARE(measure.tail_median_frame, 90); // of the tail's one frame but its keyframe
     }
 
     void benchmark_line() {

@@ -97,7 +97,7 @@ int SizeSampler::remove_stale_folders(const QString& parent) {
     for (const QFileInfo& entry : entries) {
         const QRegularExpressionMatch match = owned.match(entry.fileName());
         if (!match.hasMatch() || entry.isSymLink() ||
-            platform::is_running_instance(match.captured(1).toLongLong()))
+            platform::is_running_process(match.captured(1).toLongLong()))
             continue;
         if (QDir(entry.absoluteFilePath()).removeRecursively())
             ++removed;

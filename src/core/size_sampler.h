@@ -57,11 +57,11 @@ public:
     void set_lowest_priority(bool lowest) { _lowest_priority = lowest; }
 
     // A new folder for samples under `parent`, named with this process's id
-    // ("vantorq-sample-<pid>-XXXXXX"), so that a later start can tell it from a running
-    // instance's.
+    // ("vantorq-sample-<pid>-XXXXXX"), so that a later start can tell it from one in use.
     static std::unique_ptr<QTemporaryDir> make_folder(const QString& parent = QDir::tempPath());
     // Removes the sample folders under `parent` that a killed program left: those whose id is
-    // no running instance's. Links are left alone. Returns how many went.
+    // no running process's (not only the program samples: a tool or a test may, at the same
+    // time). Links are left alone. Returns how many went.
     static int remove_stale_folders(const QString& parent = QDir::tempPath());
 
 signals:

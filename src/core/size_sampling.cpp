@@ -112,6 +112,10 @@ StreamEstimate by_time(const StreamBytes& head, const StreamBytes& tail, int sam
     return {head_bytes + double(rate.bytes) * rest, head_packets + double(rate.packets) * rest};
 }
 
+double probe_size(const StreamBytes& probe) {
+    return probe.key_packets > 0 ? double(probe.key_bytes) / double(probe.key_packets) : 0.0;
+}
+
 // What a keyframe at the encoder's interval costs beyond a frame of `frame_size`: see
 // OutputModel; the samples' average keyframe where the encoder made no probe.
 std::optional<double> interval_keyframe_cost(const StreamBytes& head, const StreamBytes& tail,
@@ -120,9 +124,8 @@ std::optional<double> interval_keyframe_cost(const StreamBytes& head, const Stre
     if (model.keyframe_costs_a_head && tail.seconds > 0)
         return (double(head.bytes) - head.seconds * double(tail.bytes) / tail.seconds) / samples;
     if (probe.key_packets > 0) {
-        const double probe_size = double(probe.key_bytes) / double(probe.key_packets);
-        const bool still = frame_size * STILL_KEYFRAME_TO_FRAME < probe_size;
-        return probe_size * (still ? model.interval_keyframe_scale : 1.0) - frame_size;
+        const bool still = frame_size * STILL_KEYFRAME_TO_FRAME < probe_size(probe);
+        return probe_size(probe) * (still ? model.interval_keyframe_scale : 1.0) - frame_size;
     }
     const qint64 key_packets = head.key_packets + tail.key_packets;
     if (key_packets == 0)
@@ -130,23 +133,53 @@ std::optional<double> interval_keyframe_cost(const StreamBytes& head, const Stre
     return double(head.key_bytes + tail.key_bytes) / double(key_packets) - frame_size;
 }
 
+// The picture's packets of the samples.
+struct VideoSamples {
+    StreamBytes head; // the run's start's, or all samples'
+    int heads = 0;
+    StreamBytes tail;
+    StreamBytes probe;
+    StreamBytes windows; // every sample's before its probe: a run's start each
+    int count = 0;
+    double median_frame = 0; // the tails' median frame but keyframes, 0 for none
+};
+
+// A still picture that x265 refines after each keyframe for seconds, which a tail may still
+// show: the run starts as the windows before their probes do, goes on with frames of the median
+// size, and spends that refinement again after each keyframe of the interval.
+double refined_still_bytes(const VideoSamples& video, double run_frames, double interval_keys) {
+    const double window_bytes = double(video.windows.bytes) / video.count;
+    const double window_frames = double(video.windows.packets) / video.count;
+    const double refinement = window_bytes - window_frames * video.median_frame;
+    return window_bytes + std::max(run_frames - window_frames, 0.0) * video.median_frame +
+           interval_keys * std::max(refinement, 0.0);
+}
+
 // The picture goes by time as well, plus the keyframes that the encoder's interval puts into a
 // whole run after its first and the tails, shorter than the interval, did not show.
-StreamEstimate video_estimate(const StreamBytes& head, const StreamBytes& tail,
-                              const StreamBytes& probe, int samples, double duration,
+StreamEstimate video_estimate(const VideoSamples& video, double duration,
                               const OutputModel& model) {
-    StreamEstimate estimate = by_time(head, tail, samples, duration);
+    const StreamBytes& head = video.head;
+    const StreamBytes& tail = video.tail;
+    StreamEstimate estimate = by_time(head, tail, video.heads, duration);
     const qint64 frames = tail.packets - tail.key_packets;
     if (frames <= 0 || estimate.packets <= 0)
         return estimate;
-    const double rest_frames = estimate.packets - double(head.packets) / samples;
     const double interval_keys =
         std::floor(std::max(estimate.packets - 1, 0.0) / std::max(model.keyframe_interval, 1));
+    if (model.keyframe_costs_a_head && video.median_frame > 0 &&
+        video.median_frame * STILL_KEYFRAME_TO_FRAME < probe_size(video.probe)) {
+        estimate.bytes = refined_still_bytes(video, estimate.packets, interval_keys);
+        return estimate;
+    }
+    // Those after the run's first that the head holds are in it already.
+    const double in_head = std::max(double(head.key_packets) / video.heads - 1, 0.0);
+    const double rest_frames = estimate.packets - double(head.packets) / video.heads;
     const double shown = double(tail.key_packets) / double(tail.packets) * rest_frames;
-    const double missing = std::max(interval_keys - shown, 0.0);
+    const double missing = std::max(interval_keys - in_head - shown, 0.0);
     const double frame_size = double(tail.bytes - tail.key_bytes) / double(frames);
     const std::optional<double> key_cost =
-        interval_keyframe_cost(head, tail, probe, samples, frame_size, model);
+        interval_keyframe_cost(head, tail, video.probe, video.heads, frame_size, model);
     if (key_cost)
         estimate.bytes += missing * std::max(*key_cost, 0.0);
     return estimate;
@@ -294,6 +327,7 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
     sample.head = {};
     sample.tail = {};
     sample.probe = {};
+    sample.tail_median_frame = 0;
     sample.extradata_bytes = 0;
     std::vector<Packet> listed;
     static const QString extradata = QStringLiteral("extradata_size=");
@@ -311,8 +345,12 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
     const double first = std::min_element(listed.begin(), listed.end(), [](auto& a, auto& b) {
                              return a.pts < b.pts;
                          })->pts;
+    std::vector<qint64> tail_frames;
     for (const Packet& packet : listed) {
         const double at = packet.pts - first + 1e-6;
+        if (packet.codec_type == u"video" && !packet.key && at >= head_seconds &&
+            at < probe_seconds)
+            tail_frames.push_back(packet.size);
         StreamParts& part = at < head_seconds ? sample.head : sample.tail;
         StreamBytes& kind = packet.codec_type == u"video" && at >= probe_seconds
                                 ? sample.probe
@@ -324,6 +362,11 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
             kind.key_bytes += packet.size;
             ++kind.key_packets;
         }
+    }
+    if (!tail_frames.empty()) {
+        const auto middle = tail_frames.begin() + qsizetype(tail_frames.size() / 2);
+        std::nth_element(tail_frames.begin(), middle, tail_frames.end());
+        sample.tail_median_frame = *middle;
     }
 }
 
@@ -368,44 +411,48 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
         return std::nullopt;
 
     StreamParts head; // the run's own start where a sample has it, else all heads
-    int heads = 0;
+    VideoSamples video;
     StreamParts tail;
-    StreamBytes probe;
     qint64 overhead = 0;
     qint64 fewest_overhead = std::numeric_limits<qint64>::max();
     qint64 sampled_packets = 0;
+    const int count = int(usable.size());
     const auto run_start =
         std::find_if(usable.begin(), usable.end(),
                      [](const SampleMeasure& sample) { return sample.window.start <= 0; });
     for (const SampleMeasure& sample : usable) {
         if (run_start == usable.end() || &sample == &*run_start) {
             head += sample.head;
-            ++heads;
+            ++video.heads;
         }
         tail += sample.tail;
-        probe += sample.probe;
+        video.probe += sample.probe;
+        video.windows += sample.head.video;
+        video.windows += sample.tail.video;
+        video.median_frame += double(sample.tail_median_frame) / count;
         const qint64 own = std::max<qint64>(sample.file_size - bytes(all_packets(sample)), 0);
         overhead += own;
         fewest_overhead =
             std::min(fewest_overhead, std::min(own, model.header_bytes + sample.extradata_bytes));
         sampled_packets += packets(all_packets(sample));
     }
-    const int count = int(usable.size());
-    const StreamEstimate video =
-        video_estimate(head.video, tail.video, probe, heads, duration, model);
-    const StreamEstimate audio = by_time(head.audio, tail.audio, heads, duration);
-    const StreamEstimate other = by_time(head.other, tail.other, heads, duration);
+    video.head = head.video;
+    video.tail = tail.video;
+    video.count = count;
+    const StreamEstimate picture = video_estimate(video, duration, model);
+    const StreamEstimate audio = by_time(head.audio, tail.audio, video.heads, duration);
+    const StreamEstimate other = by_time(head.other, tail.other, video.heads, duration);
     // The header is in every sample once; what is left of their overhead comes with packets.
     const qint64 header = fewest_overhead;
     const double per_packet =
         double(std::max<qint64>(overhead - header * count, 0)) / double(sampled_packets);
 
     SizeMeasurement measurement;
-    measurement.video = rounded(video.bytes);
+    measurement.video = rounded(picture.bytes);
     measurement.audio = rounded(audio.bytes);
     measurement.other = rounded(other.bytes);
     measurement.container =
-        rounded(double(header) + per_packet * (video.packets + audio.packets + other.packets));
+        rounded(double(header) + per_packet * (picture.packets + audio.packets + other.packets));
     measurement.total =
         measurement.video + measurement.audio + measurement.other + measurement.container;
     measurement.samples = count;

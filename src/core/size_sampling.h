@@ -54,12 +54,13 @@ double sample_probe_seconds(const SampleWindow& window);
 struct SampleMeasure {
     SampleWindow window;
     qint64 file_size = 0;
-    StreamParts head;           // the packets of its head (sample_head_seconds)
-    StreamParts tail;           // the packets after them, but the picture's after the probe
-    StreamBytes probe;          // the picture's packets from the probe on
-    qint64 extradata_bytes = 0; // the streams' set-up data, which the container's header holds
-    double cpu_seconds = 0;     // ffmpeg's own user and system time
-    double wall_seconds = 0;    // from start to exit
+    StreamParts head;             // the packets of its head (sample_head_seconds)
+    StreamParts tail;             // the packets after them, but the picture's after the probe
+    StreamBytes probe;            // the picture's packets from the probe on
+    qint64 extradata_bytes = 0;   // the streams' set-up data, which the container's header holds
+    qint64 tail_median_frame = 0; // the median size of the tail's frames but its keyframes
+    double cpu_seconds = 0;       // ffmpeg's own user and system time
+    double wall_seconds = 0;      // from start to exit
 };
 
 // What the encoder and the container do beyond the samples' packets.

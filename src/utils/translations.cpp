@@ -203,7 +203,7 @@ const Text TEXTS[] = {
     {"skip_no_pair", "cannot become {format}", "ne peut pas devenir {format}"},
     {"skip_existing", "the output exists", "la sortie existe déjà"},
     {"skip_stopped", "stopped before its turn", "arrêté avant son tour"},
-    {"batch_overall", "Overall: {done} of {total} files", "Ensemble : {done} fichiers sur {total}"},
+    {"batch_overall", "Overall: {done} of {total} files", "Ensemble : {done} sur {total} fichiers"},
     {"batch_time_left", "Overall time left: {time}", "Temps restant total : {time}"},
     {"stop_batch_question", "Stop the conversion of {name}?", "Arrêter la conversion de {name} ?"},
     {"stop_this_file", "Stop this file", "Arrêter ce fichier"},

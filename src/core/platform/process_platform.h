@@ -64,6 +64,10 @@ void watch_termination_requests(QObject* context, std::function<void()> handler)
 // drops only once the process is gone). Nothing on Linux.
 void mark_program_running();
 
+// Whether a process `pid` is running, whatever it runs (a tool or a test that samples sizes as
+// the program does). A process that cannot be looked at counts as running.
+bool is_running_process(qint64 pid);
+
 // Whether the process `pid` is running this program (a copy of the same executable, wherever it
 // lies), this process included. A process that cannot be looked at counts as one, so that
 // nothing of a running instance is ever taken for left over.

@@ -55,13 +55,17 @@ QByteArray executable_name(const QByteArray& pid) {
 
 void mark_program_running() {}
 
-bool is_running_instance(qint64 pid) {
+bool is_running_process(qint64 pid) {
     if (pid <= 0 || pid > INT_MAX)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool is_running_instance(qint64 pid) {
+    if (!is_running_process(pid))
         return false;
     if (pid == getpid())
         return true;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        return false;
     const QByteArray name = executable_name(QByteArray::number(pid));
     if (name.isEmpty())
         return errno == EACCES; // another user's process; ENOENT: it has just ended

@@ -68,6 +68,18 @@ void mark_program_running() {
     Q_UNUSED(mark);
 }
 
+bool is_running_process(qint64 pid) {
+    if (pid <= 0 || pid > 0xffffffffLL)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // a protected process: cannot tell
+    DWORD exit_code = 0;
+    const bool running = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 bool is_running_instance(qint64 pid) {
     if (pid <= 0 || pid > 0xffffffffLL)
         return false;
