@@ -7,10 +7,13 @@
 // Goal: the measured figure within ±10 % of the real size everywhere, its wait under 3 s on a
 // 4-core machine for the 1080p source.
 //
-// Usage: bench_size_estimate [--quick] [--parts] [--clip TEXT] [--codec NAME]
+// Usage: bench_size_estimate [--quick] [--parts] [--clip TEXT] [--codec NAME] [--plan-cost S]
 //   --quick: one bitrate per video codec; --parts: also the video, audio and container bytes,
 //   measured and real; --clip, --codec: only the clips whose name holds TEXT, only the rows of
-//   codec NAME (h264, vp9, opus, …).
+//   codec NAME (h264, vp9, opus, …); --plan-cost: the samples go where they would if each
+//   second sampled cost S seconds of wall and of processor time, so that two runs compare the
+//   arithmetic on the same samples however busy the machine is (the costs shown are then S
+//   times the seconds sampled).
 
 #include "bench_support.h"
 #include "core/converter.h"
@@ -173,10 +176,13 @@ int main(int argc, char** argv) {
     };
     const QString only_clip = option("--clip");
     const QString only_codec = option("--codec");
+    const QString plan_cost = option("--plan-cost");
     QTemporaryDir dir;
     HardwareDetector hardware(test_machine({}, QStringLiteral("ffmpeg")));
     VideoConverter converter(&hardware);
     SizeSampler sampler;
+    if (!plan_cost.isEmpty())
+        sampler.set_fixed_cost(plan_cost.toDouble());
     std::map<QString, Summary> by_codec;
 
     std::printf("%-22s %-6s %-5s %6s %10s %9s %9s %7s %6s\n", "clip", "codec", "cont", "kbps",
