@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 Q_DECLARE_METATYPE(SampleMeasure)
 Q_DECLARE_METATYPE(std::vector<SampleMeasure>)
 Q_DECLARE_METATYPE(OutputModel)
@@ -235,6 +237,35 @@ private slots:
         QCOMPARE(measure.tail_median_frame, 90); // of the tail's one frame but its keyframe
     }
 
+    // A 4-s window, 25 frames a second, its probe at 3.8 s: a moving picture's head is its first
+    // second; a still one's (frames under a twentieth of its keyframe) lasts up to the last
+    // second before the probe, 2.8 s.
+    void head_of_a_window_data() {
+        QTest::addColumn<qint64>("frame");
+        QTest::addColumn<double>("head_seconds");
+        QTest::newRow("moving") << qint64(1000) << 1.0;
+        QTest::newRow("still") << qint64(40) << 2.8;
+    }
+
+    void head_of_a_window() {
+        QFETCH(qint64, frame);
+        QString listing;
+        for (int n = 0; n < 100; ++n)
+            listing += QStringLiteral("codec_type=video|pts_time=%1|duration_time=0.04|size=%2|"
+                                      "flags=%3\n")
+                           .arg(n * 0.04)
+                           .arg(n == 0 || n == 95 ? 5000 : frame)
+                           .arg(n == 0 || n == 95 ? "K_" : "__");
+        SampleMeasure measure;
+        measure.window = {10, 4};
+        read_packet_listing(listing, measure);
+        QFETCH(double, head_seconds);
+        QCOMPARE(measure.head.video.packets, qint64(std::lround(head_seconds / 0.04)));
+        QCOMPARE(measure.tail.video.packets, 95 - measure.head.video.packets);
+        QCOMPARE(measure.probe.packets, 5);
+        QCOMPARE(measure.tail_median_frame, frame);
+    }
+
     void benchmark_line() {
         QCOMPARE(benchmark_cpu_seconds(QStringLiteral("frame=  25 fps=0.0 q=-1.0\n"
                                                       "bench: utime=1.250s stime=0.125s "
@@ -298,6 +329,63 @@ private slots:
              further_sample_windows(duration, first, sample_budget(duration)))
             planned << window.start << window.length;
         QCOMPARE(planned, windows);
+    }
+
+    // ffprobe lists the first packet after seeking to the planned start, then the file's start.
+    void keyframe_listing_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<std::optional<double>>("keyframe");
+        QTest::newRow("a keyframe") << "pts_time=8.333333|flags=K_\nstart_time=0.000000\n"
+                                    << std::optional<double>(8.333333);
+        // A transport stream's clock starts at 1.4 s: the time is from the file's start.
+        QTest::newRow("a late start") << "pts_time=11.400000|flags=K__\r\nstart_time=1.400000\r\n"
+                                      << std::optional<double>(10.0);
+        QTest::newRow("not a keyframe") << "pts_time=9.0|flags=__\nstart_time=0.0\n"
+                                        << std::optional<double>();
+        QTest::newRow("no time") << "pts_time=N/A|flags=K_\nstart_time=0.0\n"
+                                 << std::optional<double>();
+        QTest::newRow("no start") << "pts_time=2.0|flags=K_\n" << std::optional<double>();
+        QTest::newRow("nothing") << "" << std::optional<double>();
+    }
+
+    void keyframe_listing() {
+        QFETCH(QString, listing);
+        QFETCH(std::optional<double>, keyframe);
+        const std::optional<double> found = keyframe_of_listing(listing);
+        QCOMPARE(found.has_value(), keyframe.has_value());
+        if (keyframe)
+            QCOMPARE(*found, *keyframe);
+    }
+
+    void windows_at_keyframes_data() {
+        QTest::addColumn<double>("planned_start");
+        QTest::addColumn<double>("keyframe");
+        QTest::addColumn<double>("start");
+        // Just after the keyframe, on the millisecond, where ffmpeg's seek lands on it.
+        QTest::newRow("a keyframe before") << 13.0 << 10.0 << 10.001;
+        QTest::newRow("rounded up") << 13.0 << 8.333333 << 8.334;
+        QTest::newRow("a keyframe after") << 13.0 << 15.5 << 15.501;
+        QTest::newRow("more than a quarter of the source before") << 13.0 << 7.9 << 13.0;
+        QTest::newRow("the window would end past the source") << 13.0 << 16.5 << 13.0;
+        QTest::newRow("a later window stays after the start") << 2.0 << 0.0 << 2.0;
+        QTest::newRow("the run's start stays") << 0.0 << 0.0 << 0.0;
+    }
+
+    void windows_at_keyframes() {
+        QFETCH(double, planned_start);
+        QFETCH(double, keyframe);
+        QFETCH(double, start);
+        const SampleWindow moved = window_at_keyframe({planned_start, 4}, keyframe, 20);
+        QCOMPARE(moved.start, start);
+        QCOMPARE(moved.length, 4.0);
+    }
+
+    void the_keyframe_listing_command() {
+        QCOMPARE(
+            keyframe_listing_arguments("file:in.ts", {13, 4}, 1.4),
+            QStringList({"-v", "error", "-select_streams", "v:0", "-read_intervals", "14.400%+#1",
+                         "-show_entries", "packet=pts_time,flags:format=start_time", "-of",
+                         "compact=p=0", "file:in.ts"}));
     }
 
     void a_short_source_is_encoded_whole() {

@@ -114,6 +114,28 @@ QString SizeSampler::_sample_path() const {
 }
 
 void SizeSampler::_encode(const SampleWindow& window) {
+    const std::optional<VideoStreamInfo>& video = _job->source.video_stream;
+    if (video && window.start > 0 && !covers_whole_source(window, _job->source.duration) &&
+        _start_child(_job->ffprobe_path,
+                     keyframe_listing_arguments(ffmpeg_file_argument(_job->input_file), window,
+                                                video->start_time),
+                     false)) {
+        connect(_child.get(), &QProcess::finished, this,
+                [this, window] { _on_keyframe_listed(window); });
+        return;
+    }
+    _encode_window(window);
+}
+
+void SizeSampler::_on_keyframe_listed(const SampleWindow& planned) {
+    const QString listing = QString::fromLocal8Bit(_child->readAllStandardOutput());
+    _end_child();
+    const std::optional<double> keyframe = keyframe_of_listing(listing);
+    _encode_window(keyframe ? window_at_keyframe(planned, *keyframe, _job->source.duration)
+                            : planned);
+}
+
+void SizeSampler::_encode_window(const SampleWindow& window) {
     _current = {};
     _current.window = window;
     // The worker is only asked for its command: the sample is encoded exactly as Start would.

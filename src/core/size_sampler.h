@@ -71,7 +71,10 @@ signals:
     void not_measured();
 
 private:
+    // Finds a keyframe near a picture's window, then encodes it.
     void _encode(const SampleWindow& window);
+    void _on_keyframe_listed(const SampleWindow& planned);
+    void _encode_window(const SampleWindow& window);
     void _on_encoded();
     void _on_listed();
     void _next_or_finish();

@@ -21,6 +21,9 @@ constexpr qint64 LARGE_PICTURE_PIXELS = 1280 * 720;
 constexpr double MIN_WINDOW_SECONDS = 4.0;
 constexpr double MAX_WINDOW_SECONDS = 10.0;
 constexpr double ENCODE_TIME_SHARE = 0.1;
+// A window moves to a keyframe by at most a quarter of the source: the middle one stays in the
+// middle half, and they stay spread over the source.
+constexpr double MAX_KEYFRAME_SHIFT = 0.25;
 constexpr double CPU_BUDGET_SECONDS = 5.0;
 
 // How each encoder places keyframes with ffmpeg's defaults: the longest run of frames between
@@ -240,6 +243,44 @@ std::optional<Packet> packet_of(const QString& line) {
     return packet;
 }
 
+// The median size of the picture's frames but keyframes from `from` seconds of a sample up to
+// its probe, 0 for none.
+qint64 median_frame(const std::vector<Packet>& listed, double from, double probe_seconds) {
+    std::vector<qint64> sizes;
+    for (const Packet& packet : listed)
+        if (packet.codec_type == u"video" && !packet.key && packet.pts >= from &&
+            packet.pts < probe_seconds)
+            sizes.push_back(packet.size);
+    if (sizes.empty())
+        return 0;
+    const auto middle = sizes.begin() + qsizetype(sizes.size() / 2);
+    std::nth_element(sizes.begin(), middle, sizes.end());
+    return *middle;
+}
+
+bool is_still(const std::vector<Packet>& listed, double probe_seconds) {
+    qint64 largest_key = 0;
+    for (const Packet& packet : listed)
+        if (packet.codec_type == u"video" && packet.key)
+            largest_key = std::max(largest_key, packet.size);
+    const qint64 frame = median_frame(listed, SAMPLE_HEAD_SECONDS, probe_seconds);
+    return frame > 0 && double(frame) * STILL_KEYFRAME_TO_FRAME < double(largest_key);
+}
+
+// The value of `key` in a line of ffprobe's compact listing ("key=value|key=value").
+QString field(const QString& line, QStringView key) {
+    for (const QString& pair : line.trimmed().split(u'|'))
+        if (pair.startsWith(key) && pair.mid(key.size()).startsWith(u'='))
+            return pair.mid(key.size() + 1);
+    return {};
+}
+
+std::optional<double> number_field(const QString& line, QStringView key) {
+    bool ok = false;
+    const double value = field(line, key).toDouble(&ok); // "N/A" for none
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
     if (codec_type == u"video")
         return parts.video;
@@ -250,7 +291,7 @@ StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
 
 } // namespace
 
-double sample_head_seconds(const SampleWindow& window) {
+double still_sample_head_seconds(const SampleWindow& window) {
     const double before_probe = sample_probe_seconds(window);
     const double tail = std::max(SAMPLE_TAIL_SECONDS, before_probe / 4);
     return std::max(SAMPLE_HEAD_SECONDS, before_probe - tail);
@@ -294,6 +335,51 @@ std::vector<SampleWindow> further_sample_windows(double duration, const SampleMe
     if (count == 2)
         windows.push_back({duration * 3 / 4 - length / 2, length});
     return windows;
+}
+
+QStringList keyframe_listing_arguments(const QString& input_argument, const SampleWindow& window,
+                                       double source_start) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"),
+            QStringLiteral("-read_intervals"),
+            seconds_text(source_start + window.start) + QStringLiteral("%+#1"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time,flags:format=start_time"),
+            QStringLiteral("-of"),
+            QStringLiteral("compact=p=0"),
+            input_argument};
+}
+
+std::optional<double> keyframe_of_listing(const QString& listing) {
+    std::optional<double> keyframe;
+    std::optional<double> file_start;
+    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const std::optional<double> start = number_field(line, u"start_time");
+        const std::optional<double> pts = number_field(line, u"pts_time");
+        if (start) {
+            file_start = start;
+        } else if (pts && !keyframe) {
+            if (!field(line, u"flags").startsWith(u'K'))
+                return std::nullopt;
+            keyframe = pts;
+        }
+    }
+    if (!keyframe || !file_start)
+        return std::nullopt;
+    return *keyframe - *file_start;
+}
+
+SampleWindow window_at_keyframe(const SampleWindow& planned, double keyframe, double duration) {
+    // ffmpeg seeks to the last keyframe at or before the start and drops the frames before it:
+    // a start a little after the keyframe's (ffprobe rounds it to the microsecond) is safe.
+    const double start = std::ceil((keyframe + 1e-5) * 1000) / 1000;
+    const bool near = std::abs(start - planned.start) <= duration * MAX_KEYFRAME_SHIFT;
+    const bool fits = start + planned.length <= duration;
+    if (planned.start <= 0 || keyframe <= 0 || !near || !fits)
+        return planned;
+    return {start, planned.length};
 }
 
 bool covers_whole_source(const SampleWindow& window, double duration) {
@@ -340,19 +426,18 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
     }
     if (listed.empty())
         return;
-    const double head_seconds = sample_head_seconds(sample.window);
-    const double probe_seconds = sample_probe_seconds(sample.window);
     const double first = std::min_element(listed.begin(), listed.end(), [](auto& a, auto& b) {
                              return a.pts < b.pts;
                          })->pts;
-    std::vector<qint64> tail_frames;
+    for (Packet& packet : listed)
+        packet.pts -= first - 1e-6; // from the sample's start
+    const double probe_seconds = sample_probe_seconds(sample.window);
+    const double head_seconds = is_still(listed, probe_seconds)
+                                    ? still_sample_head_seconds(sample.window)
+                                    : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
     for (const Packet& packet : listed) {
-        const double at = packet.pts - first + 1e-6;
-        if (packet.codec_type == u"video" && !packet.key && at >= head_seconds &&
-            at < probe_seconds)
-            tail_frames.push_back(packet.size);
-        StreamParts& part = at < head_seconds ? sample.head : sample.tail;
-        StreamBytes& kind = packet.codec_type == u"video" && at >= probe_seconds
+        StreamParts& part = packet.pts < head_seconds ? sample.head : sample.tail;
+        StreamBytes& kind = packet.codec_type == u"video" && packet.pts >= probe_seconds
                                 ? sample.probe
                                 : kind_of(part, packet.codec_type);
         kind.bytes += packet.size;
@@ -363,11 +448,7 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
             ++kind.key_packets;
         }
     }
-    if (!tail_frames.empty()) {
-        const auto middle = tail_frames.begin() + qsizetype(tail_frames.size() / 2);
-        std::nth_element(tail_frames.begin(), middle, tail_frames.end());
-        sample.tail_median_frame = *middle;
-    }
+    sample.tail_median_frame = median_frame(listed, head_seconds, probe_seconds);
 }
 
 std::optional<double> benchmark_cpu_seconds(const QString& output) {

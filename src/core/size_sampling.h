@@ -33,14 +33,16 @@ struct StreamParts {
     StreamBytes other; // subtitles and anything else the command maps
 };
 
-// An encoder's rate control starts every run from a guess and settles over the first seconds
-// (x265 ramps up for about three, a still picture keeps being refined): the head of a sample is
-// spent as the start of the whole run would be, and only its tail, the last quarter of what
-// comes before the probe but at least SAMPLE_TAIL_SECONDS, shows how the rest of the run goes.
-// The head is at least SAMPLE_HEAD_SECONDS.
+// An encoder's rate control starts every run from a guess and settles: the head of a sample is
+// spent as the start of the whole run would be, and only its tail shows how the rest of the run
+// goes. On a moving picture the rate settles within SAMPLE_HEAD_SECONDS, and the tail is all that
+// comes after it before the probe: the longer it is, the less one busy or quiet second of the
+// source sways the figure. A still picture keeps being refined for seconds (x264 for up to
+// three): its tail is only the last quarter of what comes before the probe, but at least
+// SAMPLE_TAIL_SECONDS, after a head of at least SAMPLE_HEAD_SECONDS.
 constexpr double SAMPLE_HEAD_SECONDS = 1.0;
 constexpr double SAMPLE_TAIL_SECONDS = 1.0;
-double sample_head_seconds(const SampleWindow& window);
+double still_sample_head_seconds(const SampleWindow& window);
 
 // A keyframe that a whole run makes at the encoder's interval is coded at the quality the rate
 // control has reached by then, which on a still picture is far above that of a run's first
@@ -54,7 +56,7 @@ double sample_probe_seconds(const SampleWindow& window);
 struct SampleMeasure {
     SampleWindow window;
     qint64 file_size = 0;
-    StreamParts head;             // the packets of its head (sample_head_seconds)
+    StreamParts head;             // the packets of its head
     StreamParts tail;             // the packets after them, but the picture's after the probe
     StreamBytes probe;            // the picture's packets from the probe on
     qint64 extradata_bytes = 0;   // the streams' set-up data, which the container's header holds
@@ -109,6 +111,21 @@ SampleWindow first_sample_window(double duration, qint64 pixels);
 std::vector<SampleWindow> further_sample_windows(double duration, const SampleMeasure& first,
                                                  const SampleBudget& budget);
 
+// ffmpeg starts a window at the source's keyframe before it and decodes, only to drop them, the
+// frames up to the window's start: at 1080p a few seconds of them cost as much as the window's
+// encode. So a window is first moved to a keyframe near it, which ffprobe finds from the
+// listing of `keyframe_listing_arguments`.
+QStringList keyframe_listing_arguments(const QString& input_argument, const SampleWindow& window,
+                                       double source_start);
+// The keyframe's time from the start of the source in such a listing (the first packet
+// listed, and the file's start), if the packet is one.
+std::optional<double> keyframe_of_listing(const QString& listing);
+// `planned` moved to just after the keyframe at `keyframe` seconds, where ffmpeg's seek lands,
+// when the keyframe lies within a quarter of the source's `duration` of the planned start and
+// the window still fits in the source; a window after the source's start stays after it, and
+// one at the start needs no keyframe.
+SampleWindow window_at_keyframe(const SampleWindow& planned, double keyframe, double duration);
+
 // Whether `window` is the whole of a source of `duration` seconds.
 bool covers_whole_source(const SampleWindow& window, double duration);
 
@@ -119,7 +136,8 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 
 // Reads ffprobe's listing (-show_entries packet=codec_type,pts_time,duration_time,size,flags:
 // stream=extradata_size -of compact=p=0) into `sample`'s head, tail and probe, which start at
-// its earliest packet, and its streams' set-up data.
+// its earliest packet, and its streams' set-up data. The picture is still where its frames after
+// the first second, but keyframes, come out under a twentieth of its largest keyframe.
 void read_packet_listing(const QString& listing, SampleMeasure& sample);
 
 // The processor time in ffmpeg's "bench: utime=…s stime=…s rtime=…s" line, if `output` has one.
