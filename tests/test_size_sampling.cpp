@@ -217,7 +217,7 @@ private slots:
                 "extradata_size=46\n"
                 "extradata_size=4266\r\n"
                 "garbage\n"),
-            measure);
+            measure, false);
         QCOMPARE(measure.head.video.bytes, 3258);
         QCOMPARE(measure.head.video.packets, 2);
         QCOMPARE(measure.head.video.key_bytes, 3180);
@@ -238,17 +238,20 @@ private slots:
     }
 
     // A 4-s window, 25 frames a second, its probe at 3.8 s: a moving picture's head is its first
-    // second; a still one's (frames under a twentieth of its keyframe) lasts up to the last
-    // second before the probe, 2.8 s.
+    // second; a still one's (frames under a twentieth of its keyframe), or one an encoder slow
+    // to settle made, lasts up to the last second before the probe, 2.8 s.
     void head_of_a_window_data() {
         QTest::addColumn<qint64>("frame");
+        QTest::addColumn<bool>("slow_to_settle");
         QTest::addColumn<double>("head_seconds");
-        QTest::newRow("moving") << qint64(1000) << 1.0;
-        QTest::newRow("still") << qint64(40) << 2.8;
+        QTest::newRow("moving") << qint64(1000) << false << 1.0;
+        QTest::newRow("still") << qint64(40) << false << 2.8;
+        QTest::newRow("moving, an encoder slow to settle") << qint64(1000) << true << 2.8;
     }
 
     void head_of_a_window() {
         QFETCH(qint64, frame);
+        QFETCH(bool, slow_to_settle);
         QString listing;
         for (int n = 0; n < 100; ++n)
             listing += QStringLiteral("codec_type=video|pts_time=%1|duration_time=0.04|size=%2|"
@@ -258,7 +261,7 @@ private slots:
                            .arg(n == 0 || n == 95 ? "K_" : "__");
         SampleMeasure measure;
         measure.window = {10, 4};
-        read_packet_listing(listing, measure);
+        read_packet_listing(listing, measure, slow_to_settle);
         QFETCH(double, head_seconds);
         QCOMPARE(measure.head.video.packets, qint64(std::lround(head_seconds / 0.04)));
         QCOMPARE(measure.tail.video.packets, 95 - measure.head.video.packets);

@@ -63,6 +63,7 @@ SizeSampler::~SizeSampler() {
 void SizeSampler::start(const SampleJob& job) {
     cancel();
     _job = job;
+    _model = output_model(job.params.encoder.value_or(QStringLiteral("libx264")), job.container);
     _budget = sample_budget(job.source.duration);
     _folder = make_folder();
     if (!_folder->isValid() || job.source.duration <= 0) {
@@ -181,7 +182,7 @@ void SizeSampler::_on_listed() {
     const QString listing = QString::fromLocal8Bit(_child->readAllStandardOutput());
     _end_child();
     QFile::remove(_sample_path());
-    read_packet_listing(listing, _current);
+    read_packet_listing(listing, _current, _model.slow_to_settle);
     _samples.push_back(_current);
     if (_samples.size() == 1)
         _pending = further_sample_windows(_job->source.duration, _current, _budget);
@@ -203,10 +204,8 @@ void SizeSampler::_next_or_finish() {
 void SizeSampler::_finish() {
     if (!_job)
         return;
-    const OutputModel model =
-        output_model(_job->params.encoder.value_or(QStringLiteral("libx264")), _job->container);
     std::optional<SizeMeasurement> result =
-        extrapolate_output_size(_samples, _job->source.duration, model);
+        extrapolate_output_size(_samples, _job->source.duration, _model);
     if (result) {
         result->cpu_seconds = _spent_cpu;
         result->wall_seconds = _spent_wall;

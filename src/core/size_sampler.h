@@ -93,6 +93,7 @@ private:
     std::vector<SampleWindow> _pending;
     std::vector<SampleMeasure> _samples;
     SampleMeasure _current;
+    OutputModel _model; // the encoder's and the container's
     SampleBudget _budget;
     double _spent_wall = 0;
     double _spent_cpu = 0;

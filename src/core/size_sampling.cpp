@@ -31,17 +31,20 @@ constexpr double CPU_BUDGET_SECONDS = 5.0;
 // that interval costs, measured at 500 to 4000 kbps: on a still 1280x720 picture libvpx-vp9
 // codes its own 2.1 to 2.3 times as large as a forced one (on a moving one 0.75 times: the
 // scale is for still pictures only); x265 spends on each as much as on the run's start; x264
-// as on the probe.
+// as on the probe. x265's rate control also ramps up over about three seconds of any picture.
 struct EncoderKeyframes {
     QString encoder;
     int interval;
     double interval_scale = 1.0;
     bool costs_a_head = false;
+    bool slow_to_settle = false;
 };
 const std::vector<EncoderKeyframes> ENCODER_KEYFRAMES = {
-    {"libx264", 250},    {"libx265", 250, 1.0, true}, {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12},
-    {"h264_nvenc", 250}, {"hevc_nvenc", 250},         {"h264_qsv", 250},        {"hevc_qsv", 250},
-    {"h264_amf", 250},   {"hevc_amf", 250},
+    {"libx264", 250},         {"libx265", 250, 1.0, true, true},
+    {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12},
+    {"h264_nvenc", 250},      {"hevc_nvenc", 250},
+    {"h264_qsv", 250},        {"hevc_qsv", 250},
+    {"h264_amf", 250},        {"hevc_amf", 250},
 };
 constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
 // A picture is still where its frames come out under a twentieth of a keyframe (a slide: under
@@ -409,7 +412,7 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
     return conversion_command;
 }
 
-void read_packet_listing(const QString& listing, SampleMeasure& sample) {
+void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slow_to_settle) {
     sample.head = {};
     sample.tail = {};
     sample.probe = {};
@@ -432,7 +435,7 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample) {
     for (Packet& packet : listed)
         packet.pts -= first - 1e-6; // from the sample's start
     const double probe_seconds = sample_probe_seconds(sample.window);
-    const double head_seconds = is_still(listed, probe_seconds)
+    const double head_seconds = slow_to_settle || is_still(listed, probe_seconds)
                                     ? still_sample_head_seconds(sample.window)
                                     : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
     for (const Packet& packet : listed) {
@@ -469,6 +472,7 @@ OutputModel output_model(const QString& encoder, const QString& container) {
             model.keyframe_interval = row.interval;
             model.interval_keyframe_scale = row.interval_scale;
             model.keyframe_costs_a_head = row.costs_a_head;
+            model.slow_to_settle = row.slow_to_settle;
         }
     for (const auto& [name, bytes] : HEADER_BYTES)
         if (name == container.toLower())

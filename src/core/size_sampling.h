@@ -38,8 +38,9 @@ struct StreamParts {
 // goes. On a moving picture the rate settles within SAMPLE_HEAD_SECONDS, and the tail is all that
 // comes after it before the probe: the longer it is, the less one busy or quiet second of the
 // source sways the figure. A still picture keeps being refined for seconds (x264 for up to
-// three): its tail is only the last quarter of what comes before the probe, but at least
-// SAMPLE_TAIL_SECONDS, after a head of at least SAMPLE_HEAD_SECONDS.
+// three), and x265 ramps up for about three on any picture: there the tail is only the last
+// quarter of what comes before the probe, but at least SAMPLE_TAIL_SECONDS, after a head of at
+// least SAMPLE_HEAD_SECONDS.
 constexpr double SAMPLE_HEAD_SECONDS = 1.0;
 constexpr double SAMPLE_TAIL_SECONDS = 1.0;
 double still_sample_head_seconds(const SampleWindow& window);
@@ -74,7 +75,8 @@ struct OutputModel {
     // the next second, as it does the run's first).
     double interval_keyframe_scale = 1.0;
     bool keyframe_costs_a_head = false;
-    qint64 header_bytes = 0; // the container's bytes that do not grow with the packets
+    bool slow_to_settle = false; // its rate control settles over seconds on any picture
+    qint64 header_bytes = 0;     // the container's bytes that do not grow with the packets
 };
 
 // The measured size and how it was found.
@@ -137,8 +139,9 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 // Reads ffprobe's listing (-show_entries packet=codec_type,pts_time,duration_time,size,flags:
 // stream=extradata_size -of compact=p=0) into `sample`'s head, tail and probe, which start at
 // its earliest packet, and its streams' set-up data. The picture is still where its frames after
-// the first second, but keyframes, come out under a twentieth of its largest keyframe.
-void read_packet_listing(const QString& listing, SampleMeasure& sample);
+// the first second, but keyframes, come out under a twentieth of its largest keyframe; such a
+// picture, or an encoder `slow_to_settle`, has the long head.
+void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slow_to_settle);
 
 // The processor time in ffmpeg's "bench: utime=…s stime=…s rtime=…s" line, if `output` has one.
 std::optional<double> benchmark_cpu_seconds(const QString& output);
