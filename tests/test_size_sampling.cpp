@@ -123,6 +123,16 @@ private slots:
         QTest::newRow("still picture: the probe's keyframe")
             << std::vector<SampleMeasure>{probed} << 60.0 << mp4 << qint64(5960 + 59000 + 5 * 19960)
             << qint64(0) << qint64(1400);
+        // A window longer than the interval: its tail holds one of the interval's keyframes,
+        // 20 000 bytes among 24 frames of 40. By time alone it would stand for 59 of them in
+        // the 1475 frames after the head; the interval puts 5 into the run.
+        SampleMeasure long_window =
+            sample({0, 6}, 5960 + 20960 + 20040 + 1400, parts(stream(5960, 25, 1, 5000, 1)),
+                   parts(stream(20960, 25, 1, 20000, 1)), stream(20040, 2, 0.08, 20000, 1));
+        long_window.tail_median_frame = 40;
+        QTest::newRow("still picture: a tail holding an interval's keyframe")
+            << std::vector<SampleMeasure>{long_window} << 60.0 << mp4
+            << qint64(5960 + 1470 * 40 + 5 * 20000) << qint64(0) << qint64(1400);
         // libvpx makes its own keyframes (every 128 frames: 11 in 1500) twice as large as the
         // probe.
         QTest::newRow("still picture: an encoder's own keyframes larger than the probe")

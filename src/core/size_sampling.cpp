@@ -150,6 +150,11 @@ struct VideoSamples {
     double median_frame = 0; // the tails' median frame but keyframes, 0 for none
 };
 
+bool is_still(const VideoSamples& video) {
+    return video.median_frame > 0 &&
+           video.median_frame * STILL_KEYFRAME_TO_FRAME < probe_size(video.probe);
+}
+
 // A still picture that x265 refines after each keyframe for seconds, which a tail may still
 // show: the run starts as the windows before their probes do, goes on with frames of the median
 // size, and spends that refinement again after each keyframe of the interval.
@@ -173,8 +178,7 @@ StreamEstimate video_estimate(const VideoSamples& video, double duration,
         return estimate;
     const double interval_keys =
         std::floor(std::max(estimate.packets - 1, 0.0) / std::max(model.keyframe_interval, 1));
-    if (model.keyframe_costs_a_head && video.median_frame > 0 &&
-        video.median_frame * STILL_KEYFRAME_TO_FRAME < probe_size(video.probe)) {
+    if (model.keyframe_costs_a_head && is_still(video)) {
         estimate.bytes = refined_still_bytes(video, estimate.packets, interval_keys);
         return estimate;
     }
@@ -182,12 +186,20 @@ StreamEstimate video_estimate(const VideoSamples& video, double duration,
     const double in_head = std::max(double(head.key_packets) / video.heads - 1, 0.0);
     const double rest_frames = estimate.packets - double(head.packets) / video.heads;
     const double shown = double(tail.key_packets) / double(tail.packets) * rest_frames;
-    const double missing = std::max(interval_keys - in_head - shown, 0.0);
+    const double expected = std::max(interval_keys - in_head, 0.0);
     const double frame_size = double(tail.bytes - tail.key_bytes) / double(frames);
+    // A still picture has no scene cuts: a keyframe in a tail is one of the interval's, which a
+    // window longer than the interval holds, and stands for no more of them than the interval
+    // puts into the run.
+    if (is_still(video) && shown > expected) {
+        const double tail_key_size = double(tail.key_bytes) / double(tail.key_packets);
+        estimate.bytes -= (shown - expected) * std::max(tail_key_size - frame_size, 0.0);
+        return estimate;
+    }
     const std::optional<double> key_cost =
         interval_keyframe_cost(head, tail, video.probe, video.heads, frame_size, model);
     if (key_cost)
-        estimate.bytes += missing * std::max(*key_cost, 0.0);
+        estimate.bytes += std::max(expected - shown, 0.0) * std::max(*key_cost, 0.0);
     return estimate;
 }
 
