@@ -85,14 +85,47 @@ Row measure(const QString& label, const QString& original, const QString& output
     return {label, QFileInfo(output).size(), median(times), ssim(output, original)};
 }
 
+// The stages of one WebP conversion, in milliseconds.
+struct Stages {
+    double decode = 0;
+    WebpTiming encoder; // the import into libwebp's picture and the encoding proper
+    double write = 0;
+};
+
+QImage decode_photo(const QString& input) {
+    return QImageReader(input).read().convertToFormat(QImage::Format_RGB32);
+}
+
 // Decodes the camera JPEG and writes it as WebP with `settings`, as the converter does.
-void write_webp(const QString& input, const QString& output, const WebpSettings& settings) {
-    const QImage image = QImageReader(input).read().convertToFormat(QImage::Format_RGB32);
+Stages write_webp(const QString& input, const QString& output, const WebpSettings& settings) {
+    Stages stages;
+    QImage image;
+    stages.decode = milliseconds([&] { image = decode_photo(input); });
     QByteArray bytes;
-    const QString error = encode_webp(image, settings, bytes);
+    const QString error = encode_webp(image, settings, bytes, &stages.encoder);
     QFile file(output);
-    if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s: %s", qPrintable(output), qPrintable(error));
+    stages.write = milliseconds([&] {
+        if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(bytes) != bytes.size())
+            qFatal("cannot write %s: %s", qPrintable(output), qPrintable(error));
+    });
+    return stages;
+}
+
+// The median of each stage over kRuns conversions, printed beside the converter's times.
+void print_stages(const QString& input, const QString& output, const WebpSettings& settings,
+                  const Row& jpeg, const Row& webp) {
+    std::vector<double> decode, import, encode, write;
+    for (int i = 0; i < kRuns; ++i) {
+        const Stages stages = write_webp(input, output, settings);
+        decode.push_back(stages.decode);
+        import.push_back(stages.encoder.import_ms);
+        encode.push_back(stages.encoder.encode_ms);
+        write.push_back(stages.write);
+    }
+    std::printf("time of the WebP (ms): decode %.0f, import to YUV %.0f, encode %.0f, write "
+                "%.0f; the converter's whole WebP %.0f, its whole JPEG %.0f\n",
+                median(decode), median(import), median(encode), median(write), webp.ms, jpeg.ms);
 }
 
 double percent(qint64 part, qint64 whole) {
@@ -152,8 +185,10 @@ int main(int argc, char** argv) {
                                  .arg(ImageConverter::WEBP_PHOTO_METHOD),
                              "out.webp", "webp");
     std::vector<Row> rows = {camera, jpeg, ours};
-    const std::vector<std::pair<int, int>> others = {{70, 0}, {75, 0}, {85, 0},
-                                                     {90, 0}, {80, 2}, {80, 4}};
+    // Method 0 around the converter's quality, and the slower methods that weigh rate against
+    // distortion in every choice.
+    const std::vector<std::pair<int, int>> others = {{80, 0}, {84, 0}, {90, 0}, {92, 0},
+                                                     {95, 0}, {87, 2}, {87, 4}, {92, 4}};
     for (const auto& [quality, method] : others) {
         const QString out = dir.filePath(QStringLiteral("q%1m%2.webp").arg(quality).arg(method));
         rows.push_back(
@@ -162,6 +197,9 @@ int main(int argc, char** argv) {
             }));
     }
     print_table(rows, camera, jpeg);
+    print_stages(camera_path, dir.filePath(QStringLiteral("stages.webp")),
+                 {false, ImageConverter::WEBP_PHOTO_QUALITY, ImageConverter::WEBP_PHOTO_METHOD},
+                 jpeg, ours);
 
     const double size_ratio = double(ours.bytes) / double(camera.bytes);
     const double time_ratio = ours.ms / jpeg.ms;
