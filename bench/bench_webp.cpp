@@ -9,7 +9,8 @@
 //
 // Fails (exit 1) unless the converter's WebP is at most 60 % of the camera JPEG's size, its SSIM
 // is within 0.005 of the camera JPEG's (both against the original) and it takes at most twice
-// the JPEG time.
+// the JPEG time (the median ratio of conversions made in turns). Then come other qualities and
+// methods, and where the time of the converter's WebP goes.
 //
 // Usage: bench_webp [photo] [megapixels] [camera quality]
 //        (default: a synthetic photo-like picture, 24 MP, quality 92)
@@ -36,6 +37,7 @@ constexpr double kMaxSizeRatio = 0.60;
 constexpr double kMaxTimeRatio = 2.0;
 constexpr double kSsimTolerance = 0.005;
 constexpr int kRuns = 3;
+constexpr int kPairs = 7;
 
 // The photo at about `megapixels`, aspect kept.
 QImage scaled_photo(const QString& source, double megapixels) {
@@ -128,6 +130,19 @@ void print_stages(const QString& input, const QString& output, const WebpSetting
                 median(decode), median(import), median(encode), median(write), webp.ms, jpeg.ms);
 }
 
+// The converter's WebP time over its JPEG time, the median of kPairs conversions of each made
+// in turns, so that a change in the machine's load weighs on both alike.
+double paired_time_ratio(const ImageConverter& converter, const QString& input, const QString& jpeg,
+                         const QString& webp) {
+    std::vector<double> ratios;
+    for (int i = 0; i < kPairs; ++i) {
+        const double jpeg_ms = milliseconds([&] { converter.convert(input, jpeg, "jpg"); });
+        const double webp_ms = milliseconds([&] { converter.convert(input, webp, "webp"); });
+        ratios.push_back(webp_ms / jpeg_ms);
+    }
+    return median(ratios);
+}
+
 double percent(qint64 part, qint64 whole) {
     return 100.0 * double(part) / double(whole);
 }
@@ -187,8 +202,8 @@ int main(int argc, char** argv) {
     std::vector<Row> rows = {camera, jpeg, ours};
     // Method 0 around the converter's quality, and the slower methods that weigh rate against
     // distortion in every choice.
-    const std::vector<std::pair<int, int>> others = {{80, 0}, {84, 0}, {90, 0}, {92, 0},
-                                                     {95, 0}, {87, 2}, {87, 4}, {92, 4}};
+    const std::vector<std::pair<int, int>> others = {{80, 0}, {87, 0}, {90, 0}, {92, 0},
+                                                     {95, 0}, {84, 2}, {84, 4}, {92, 4}};
     for (const auto& [quality, method] : others) {
         const QString out = dir.filePath(QStringLiteral("q%1m%2.webp").arg(quality).arg(method));
         rows.push_back(
@@ -202,7 +217,9 @@ int main(int argc, char** argv) {
                  jpeg, ours);
 
     const double size_ratio = double(ours.bytes) / double(camera.bytes);
-    const double time_ratio = ours.ms / jpeg.ms;
+    const double time_ratio = paired_time_ratio(converter, camera_path, dir.filePath("out.jpg"),
+                                                dir.filePath("out.webp"));
+    std::printf("the converter's WebP time over its JPEG time, in turns: %.2f\n", time_ratio);
     bool ok = check(size_ratio <= kMaxSizeRatio, "the WebP is at most 60 % of the camera JPEG");
     ok &= check(ours.ssim >= camera.ssim - kSsimTolerance,
                 "its SSIM is within 0.005 of the camera JPEG's");
