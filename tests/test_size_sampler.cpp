@@ -110,7 +110,9 @@ private slots:
             make_clip(dir_.path(), QStringLiteral("clip%1.mp4").arg(seconds), spec);
         SampleJob job;
         job.input_file = clip;
-        job.source = *VideoAnalyzer().analyze_video(clip);
+        const std::optional<MediaInfo> source = VideoAnalyzer().analyze_video(clip);
+        QVERIFY(source); // a probe Wine could not start fails here, not as a crash later
+        job.source = *source;
         job.container = container;
         job.params = params_for(encoder, audio_encoder);
         SizeSampler sampler;
@@ -152,7 +154,9 @@ private slots:
         damaged.close();
         SampleJob job;
         job.input_file = dir_.filePath(input);
-        job.source = *VideoAnalyzer().analyze_video(clip);
+        const std::optional<MediaInfo> source = VideoAnalyzer().analyze_video(clip);
+        QVERIFY(source); // a probe Wine could not start fails here, not as a crash later
+        job.source = *source;
         job.container = QStringLiteral("mp4");
         job.params = params_for("libx264", "aac");
         job.ffmpeg_path = ffmpeg;

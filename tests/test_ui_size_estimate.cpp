@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -55,15 +56,16 @@ class TestUiSizeEstimate : public QObject {
     Q_OBJECT
 
     QTemporaryDir media;
-    QString clip_;       // 3 s: measured whole
-    QString long_clip_;  // 12 s: sampled
-    QString slow_;       // an ffmpeg whose samples never end
-    QString sample_pid_; // written by the slow ffmpeg's sample runs
+    QString clip_;                        // 3 s: measured whole
+    QString long_clip_;                   // 12 s: sampled
+    std::map<QString, MediaInfo> probed_; // each clip as ffprobe found it, once
+    QString slow_;                        // an ffmpeg whose samples never end
+    QString sample_pid_;                  // written by the slow ffmpeg's sample runs
 
     SampleJob job_for(const QString& clip, const QString& ffmpeg) const {
         SampleJob job;
         job.input_file = clip;
-        job.source = *VideoAnalyzer().analyze_video(clip);
+        job.source = probed_.at(clip);
         job.container = QStringLiteral("mp4");
         job.params.encoder = QStringLiteral("libx264");
         job.params.audio_codec = QStringLiteral("aac");
@@ -90,6 +92,13 @@ private slots:
         clip_ = make_clip(media.path(), QStringLiteral("short.mp4"), spec);
         spec.seconds = 12;
         long_clip_ = make_clip(media.path(), QStringLiteral("long.mp4"), spec);
+        // Probed here, where a probe that failed (a process Wine could not start) fails the
+        // test with its reason instead of crashing it later.
+        for (const QString& clip : {clip_, long_clip_}) {
+            const std::optional<MediaInfo> info = VideoAnalyzer().analyze_video(clip);
+            QVERIFY2(info.has_value(), qPrintable(clip));
+            probed_.emplace(clip, *info);
+        }
         sample_pid_ = media.filePath(QStringLiteral("sample.pid"));
         // Sample runs carry -benchmark; the conversion of Start does not.
         slow_ = write_fake_program(media.path(), QStringLiteral("ffmpeg"),
