@@ -9,7 +9,8 @@
 //
 // Fails (exit 1) unless the converter's WebP is at most 60 % of the camera JPEG's size, its SSIM
 // is within 0.005 of the camera JPEG's (both against the original) and it takes at most twice
-// the JPEG time.
+// the JPEG time (the median ratio of conversions made in turns). Then come other qualities and
+// methods, and where the time of the converter's WebP goes.
 //
 // Usage: bench_webp [photo] [megapixels] [camera quality]
 //        (default: a synthetic photo-like picture, 24 MP, quality 92)
@@ -36,6 +37,7 @@ constexpr double kMaxSizeRatio = 0.60;
 constexpr double kMaxTimeRatio = 2.0;
 constexpr double kSsimTolerance = 0.005;
 constexpr int kRuns = 3;
+constexpr int kPairs = 7;
 
 // The photo at about `megapixels`, aspect kept.
 QImage scaled_photo(const QString& source, double megapixels) {
@@ -85,14 +87,60 @@ Row measure(const QString& label, const QString& original, const QString& output
     return {label, QFileInfo(output).size(), median(times), ssim(output, original)};
 }
 
+// The stages of one WebP conversion, in milliseconds.
+struct Stages {
+    double decode = 0;
+    WebpTiming encoder; // the import into libwebp's picture and the encoding proper
+    double write = 0;
+};
+
+QImage decode_photo(const QString& input) {
+    return QImageReader(input).read().convertToFormat(QImage::Format_RGB32);
+}
+
 // Decodes the camera JPEG and writes it as WebP with `settings`, as the converter does.
-void write_webp(const QString& input, const QString& output, const WebpSettings& settings) {
-    const QImage image = QImageReader(input).read().convertToFormat(QImage::Format_RGB32);
+Stages write_webp(const QString& input, const QString& output, const WebpSettings& settings) {
+    Stages stages;
+    QImage image;
+    stages.decode = milliseconds([&] { image = decode_photo(input); });
     QByteArray bytes;
-    const QString error = encode_webp(image, settings, bytes);
+    const QString error = encode_webp(image, settings, bytes, &stages.encoder);
     QFile file(output);
-    if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s: %s", qPrintable(output), qPrintable(error));
+    stages.write = milliseconds([&] {
+        if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(bytes) != bytes.size())
+            qFatal("cannot write %s: %s", qPrintable(output), qPrintable(error));
+    });
+    return stages;
+}
+
+// The median of each stage over kRuns conversions, printed beside the converter's times.
+void print_stages(const QString& input, const QString& output, const WebpSettings& settings,
+                  const Row& jpeg, const Row& webp) {
+    std::vector<double> decode, import, encode, write;
+    for (int i = 0; i < kRuns; ++i) {
+        const Stages stages = write_webp(input, output, settings);
+        decode.push_back(stages.decode);
+        import.push_back(stages.encoder.import_ms);
+        encode.push_back(stages.encoder.encode_ms);
+        write.push_back(stages.write);
+    }
+    std::printf("time of the WebP (ms): decode %.0f, import to YUV %.0f, encode %.0f, write "
+                "%.0f; the converter's whole WebP %.0f, its whole JPEG %.0f\n",
+                median(decode), median(import), median(encode), median(write), webp.ms, jpeg.ms);
+}
+
+// The converter's WebP time over its JPEG time, the median of kPairs conversions of each made
+// in turns, so that a change in the machine's load weighs on both alike.
+double paired_time_ratio(const ImageConverter& converter, const QString& input, const QString& jpeg,
+                         const QString& webp) {
+    std::vector<double> ratios;
+    for (int i = 0; i < kPairs; ++i) {
+        const double jpeg_ms = milliseconds([&] { converter.convert(input, jpeg, "jpg"); });
+        const double webp_ms = milliseconds([&] { converter.convert(input, webp, "webp"); });
+        ratios.push_back(webp_ms / jpeg_ms);
+    }
+    return median(ratios);
 }
 
 double percent(qint64 part, qint64 whole) {
@@ -152,8 +200,10 @@ int main(int argc, char** argv) {
                                  .arg(ImageConverter::WEBP_PHOTO_METHOD),
                              "out.webp", "webp");
     std::vector<Row> rows = {camera, jpeg, ours};
-    const std::vector<std::pair<int, int>> others = {{70, 0}, {75, 0}, {85, 0},
-                                                     {90, 0}, {80, 2}, {80, 4}};
+    // Method 0 around the converter's quality, and the slower methods that weigh rate against
+    // distortion in every choice.
+    const std::vector<std::pair<int, int>> others = {{80, 0}, {87, 0}, {90, 0}, {92, 0},
+                                                     {95, 0}, {84, 2}, {84, 4}, {92, 4}};
     for (const auto& [quality, method] : others) {
         const QString out = dir.filePath(QStringLiteral("q%1m%2.webp").arg(quality).arg(method));
         rows.push_back(
@@ -162,9 +212,14 @@ int main(int argc, char** argv) {
             }));
     }
     print_table(rows, camera, jpeg);
+    print_stages(camera_path, dir.filePath(QStringLiteral("stages.webp")),
+                 {false, ImageConverter::WEBP_PHOTO_QUALITY, ImageConverter::WEBP_PHOTO_METHOD},
+                 jpeg, ours);
 
     const double size_ratio = double(ours.bytes) / double(camera.bytes);
-    const double time_ratio = ours.ms / jpeg.ms;
+    const double time_ratio = paired_time_ratio(converter, camera_path, dir.filePath("out.jpg"),
+                                                dir.filePath("out.webp"));
+    std::printf("the converter's WebP time over its JPEG time, in turns: %.2f\n", time_ratio);
     bool ok = check(size_ratio <= kMaxSizeRatio, "the WebP is at most 60 % of the camera JPEG");
     ok &= check(ours.ssim >= camera.ssim - kSsimTolerance,
                 "its SSIM is within 0.005 of the camera JPEG's");

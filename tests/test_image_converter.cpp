@@ -660,10 +660,10 @@ private slots:
                                          .arg(source.pixel(x, y), 8, 16)));
     }
 
-    // Large photos are turned into YUV in strips; every strip lands where it belongs, the last
-    // one (odd rows and columns) included.
+    // Large photos are turned into YUV on several threads, a band of rows each; every band lands
+    // where it belongs with its colours, the last one (odd rows and columns) included.
     void lossy_webp_of_a_large_photo_keeps_its_place() {
-        const QSize size(2001, 2207); // above 4 megapixels: more than one strip
+        const QSize size(2001, 2207); // above 4 megapixels: more than one thread
         QImage photo(size, QImage::Format_RGB32);
         for (int y = 0; y < size.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));

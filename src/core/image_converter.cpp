@@ -284,9 +284,9 @@ bool is_webp(Encoding encoding) {
     return encoding == Encoding::WebpLossy || encoding == Encoding::WebpLossless;
 }
 
-// libwebp's settings. Its method 0 takes a sixth of the default method's time (4) on a 24 MP
-// photo for a file 7 % larger, which keeps a WebP near the time a JPEG takes; lossless level 1
-// (method 0) does the same for large screenshots and drawings, about 10 % above level 6.
+// libwebp's settings. Its method 0 takes a seventh of the default method's time (4) on a 24 MP
+// photo for a file about 15 % larger, which keeps a WebP near the time a JPEG takes; lossless level
+// 1 (method 0) does the same for large screenshots and drawings, about 10 % above level 6.
 WebpSettings webp_settings(Encoding encoding) {
     if (encoding == Encoding::WebpLossless)
         return {true, ImageConverter::WEBP_LOSSLESS_LEVEL, 0};

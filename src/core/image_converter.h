@@ -53,9 +53,10 @@ public:
 
     static const std::set<FormatPair> _SUPPORTED; // the media table's picture conversions
     static const std::vector<QSize> _ICO_SIZES;
-    // Lossy WebP from photos: the quality (0 to 100), chosen for files well under the JPEG's
-    // size at a like look, and libwebp's method (0 fastest to 6), chosen for about a JPEG's time.
-    static constexpr int WEBP_PHOTO_QUALITY = 80;
+    // Lossy WebP from photos: the quality (0 to 100), the highest at which a detailed 24 MP
+    // photo stays under 60 % of its camera JPEG (quality 92), and libwebp's method (0 fastest
+    // to 6), the only one within a few times a JPEG's time.
+    static constexpr int WEBP_PHOTO_QUALITY = 84;
     static constexpr int WEBP_PHOTO_METHOD = 0;
     // Lossless WebP: libwebp's effort level (0 fastest to 9 smallest).
     static constexpr int WEBP_LOSSLESS_LEVEL = 1;

@@ -14,6 +14,14 @@ struct WebpSettings {
     int method = 4;
 };
 
-// Encodes a picture of 32-bit pixels (QImage::Format_RGB32 or Format_ARGB32) into `out`.
-// Returns the encoder's reason when it fails, empty otherwise.
-QString encode_webp(const QImage& image, const WebpSettings& settings, QByteArray& out);
+// Where an encoding's time went, in milliseconds: the conversion of the pixels into the
+// encoder's picture (to YUV for lossy WebP) and the encoding proper.
+struct WebpTiming {
+    double import_ms = 0;
+    double encode_ms = 0;
+};
+
+// Encodes a picture of 32-bit pixels (QImage::Format_RGB32 or Format_ARGB32) into `out`, and
+// fills `timing` when given. Returns the encoder's reason when it fails, empty otherwise.
+QString encode_webp(const QImage& image, const WebpSettings& settings, QByteArray& out,
+                    WebpTiming* timing = nullptr);
