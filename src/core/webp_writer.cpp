@@ -36,8 +36,9 @@ QString describe(WebPEncodingError error) {
 
 // libwebp's photo preset, tuned for the likeness (SSIM) of a photo at a given size. Its noise
 // shaping moves bits from detailed areas to flat ones, which buys no SSIM per byte on photos.
-// The deblocking filter only changes how the decoder smooths block edges, not the size: at
-// full strength and sharpness 0 it brings a photo's SSIM about 0.002 closer to the original.
+// At method 0 the deblocking filter only changes how the decoder smooths block edges, not the
+// size: strong (80 of 100) and at sharpness 0 it brings a photo's SSIM 0.002 to 0.003 closer
+// to the original than the preset's 30 and 3; above 80 it gains next to nothing.
 void tune_for_photos(WebPConfig& config, const WebpSettings& settings) {
     WebPConfigPreset(&config, WEBP_PRESET_PHOTO, float(settings.level));
     config.method = settings.method;
