@@ -1,5 +1,7 @@
 #include "core/webp_writer.h"
 
+#include "core/platform/hardware_platform.h"
+
 #include <QElapsedTimer>
 #include <QtGlobal>
 
@@ -130,7 +132,8 @@ constexpr qint64 kPixelsPerThread = 2'000'000;
 
 int thread_count(const QImage& image) {
     const qint64 pixels = qint64(image.width()) * image.height();
-    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The processors this process may use (0 when the system cannot tell).
+    const int threads = std::max(1, platform::usable_processor_count());
     return int(std::clamp<qint64>(pixels / kPixelsPerThread, 1, std::min(threads, 4)));
 }
 
