@@ -1,5 +1,7 @@
 #include "core/webp_writer.h"
 
+#include "core/platform/hardware_platform.h"
+
 #include <QElapsedTimer>
 #include <QtGlobal>
 
@@ -36,8 +38,9 @@ QString describe(WebPEncodingError error) {
 
 // libwebp's photo preset, tuned for the likeness (SSIM) of a photo at a given size. Its noise
 // shaping moves bits from detailed areas to flat ones, which buys no SSIM per byte on photos.
-// The deblocking filter only changes how the decoder smooths block edges, not the size: at
-// full strength and sharpness 0 it brings a photo's SSIM about 0.002 closer to the original.
+// At method 0 the deblocking filter only changes how the decoder smooths block edges, not the
+// size: strong (80 of 100) and at sharpness 0 it brings a photo's SSIM 0.002 to 0.003 closer
+// to the original than the preset's 30 and 3; above 80 it gains next to nothing.
 void tune_for_photos(WebPConfig& config, const WebpSettings& settings) {
     WebPConfigPreset(&config, WEBP_PRESET_PHOTO, float(settings.level));
     config.method = settings.method;
@@ -129,7 +132,8 @@ constexpr qint64 kPixelsPerThread = 2'000'000;
 
 int thread_count(const QImage& image) {
     const qint64 pixels = qint64(image.width()) * image.height();
-    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The processors this process may use (0 when the system cannot tell).
+    const int threads = std::max(1, platform::usable_processor_count());
     return int(std::clamp<qint64>(pixels / kPixelsPerThread, 1, std::min(threads, 4)));
 }
 
