@@ -344,17 +344,31 @@ private slots:
         QCOMPARE(planned, windows);
     }
 
-    // ffprobe lists the first packet after seeking to the planned start, then the file's start.
+    // ffprobe lists the packets from the keyframe its seek to the planned start (13 s) landed
+    // on, then the file's start; the keyframe nearest the planned start is the one taken.
     void keyframe_listing_data() {
         QTest::addColumn<QString>("listing");
         QTest::addColumn<std::optional<double>>("keyframe");
-        QTest::newRow("a keyframe") << "pts_time=8.333333|flags=K_\nstart_time=0.000000\n"
-                                    << std::optional<double>(8.333333);
+        QTest::newRow("only the one before")
+            << "pts_time=8.333333|flags=K_\npts_time=8.366667|flags=__\nstart_time=0.000000\n"
+            << std::optional<double>(8.333333);
+        QTest::newRow("the one after is nearer")
+            << "pts_time=8.333333|flags=K_\npts_time=12.0|flags=__\n"
+               "pts_time=16.666667|flags=K_\nstart_time=0.000000\n"
+            << std::optional<double>(16.666667);
+        QTest::newRow("the one before is nearer")
+            << "pts_time=11.0|flags=K_\npts_time=16.0|flags=K_\nstart_time=0.0\n"
+            << std::optional<double>(11.0);
+        QTest::newRow("as near either way: the one before")
+            << "pts_time=11.0|flags=K_\npts_time=15.0|flags=K_\nstart_time=0.0\n"
+            << std::optional<double>(11.0);
         // A transport stream's clock starts at 1.4 s: the time is from the file's start.
-        QTest::newRow("a late start") << "pts_time=11.400000|flags=K__\r\nstart_time=1.400000\r\n"
-                                      << std::optional<double>(10.0);
-        QTest::newRow("not a keyframe") << "pts_time=9.0|flags=__\nstart_time=0.0\n"
-                                        << std::optional<double>();
+        QTest::newRow("a late start")
+            << "pts_time=11.400000|flags=K__\r\npts_time=17.4|flags=K__\r\nstart_time=1.400000\r\n"
+            << std::optional<double>(10.0);
+        QTest::newRow("not a keyframe first")
+            << "pts_time=9.0|flags=__\npts_time=14.0|flags=K_\nstart_time=0.0\n"
+            << std::optional<double>();
         QTest::newRow("no time") << "pts_time=N/A|flags=K_\nstart_time=0.0\n"
                                  << std::optional<double>();
         QTest::newRow("no start") << "pts_time=2.0|flags=K_\n" << std::optional<double>();
@@ -364,7 +378,7 @@ private slots:
     void keyframe_listing() {
         QFETCH(QString, listing);
         QFETCH(std::optional<double>, keyframe);
-        const std::optional<double> found = keyframe_of_listing(listing);
+        const std::optional<double> found = keyframe_nearest(listing, 13);
         QCOMPARE(found.has_value(), keyframe.has_value());
         if (keyframe)
             QCOMPARE(*found, *keyframe);
@@ -394,11 +408,11 @@ private slots:
     }
 
     void the_keyframe_listing_command() {
-        QCOMPARE(
-            keyframe_listing_arguments("file:in.ts", {13, 4}, 1.4),
-            QStringList({"-v", "error", "-select_streams", "v:0", "-read_intervals", "14.400%+#1",
-                         "-show_entries", "packet=pts_time,flags:format=start_time", "-of",
-                         "compact=p=0", "file:in.ts"}));
+        QCOMPARE(keyframe_listing_arguments("file:in.ts", {13, 4}, 1.4),
+                 QStringList({"-v", "error", "-select_streams", "v:0", "-read_intervals",
+                              "14.400%+10.000", "-show_entries",
+                              "packet=pts_time,flags:format=start_time", "-of", "compact=p=0",
+                              "file:in.ts"}));
     }
 
     void a_short_source_is_encoded_whole() {

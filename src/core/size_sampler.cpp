@@ -131,7 +131,7 @@ void SizeSampler::_encode(const SampleWindow& window) {
 void SizeSampler::_on_keyframe_listed(const SampleWindow& planned) {
     const QString listing = QString::fromLocal8Bit(_child->readAllStandardOutput());
     _end_child();
-    const std::optional<double> keyframe = keyframe_of_listing(listing);
+    const std::optional<double> keyframe = keyframe_nearest(listing, planned.start);
     _encode_window(keyframe ? window_at_keyframe(planned, *keyframe, _job->source.duration)
                             : planned);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr double ENCODE_TIME_SHARE = 0.1;
 // A window moves to a keyframe by at most a quarter of the source: the middle one stays in the
 // middle half, and they stay spread over the source.
 constexpr double MAX_KEYFRAME_SHIFT = 0.25;
+// How far past a window's planned start ffprobe lists packets for a keyframe after it: the
+// longest interval between two keyframes of common encoders (250 frames at 25 fps).
+constexpr double KEYFRAME_LOOKAHEAD_SECONDS = 10.0;
 constexpr double CPU_BUDGET_SECONDS = 5.0;
 
 // How each encoder places keyframes with ffmpeg's defaults: the longest run of frames between
@@ -359,7 +363,8 @@ QStringList keyframe_listing_arguments(const QString& input_argument, const Samp
             QStringLiteral("-select_streams"),
             QStringLiteral("v:0"),
             QStringLiteral("-read_intervals"),
-            seconds_text(source_start + window.start) + QStringLiteral("%+#1"),
+            seconds_text(source_start + window.start) + QStringLiteral("%+") +
+                seconds_text(KEYFRAME_LOOKAHEAD_SECONDS),
             QStringLiteral("-show_entries"),
             QStringLiteral("packet=pts_time,flags:format=start_time"),
             QStringLiteral("-of"),
@@ -367,23 +372,37 @@ QStringList keyframe_listing_arguments(const QString& input_argument, const Samp
             input_argument};
 }
 
-std::optional<double> keyframe_of_listing(const QString& listing) {
-    std::optional<double> keyframe;
+std::optional<double> keyframe_nearest(const QString& listing, double planned_start) {
+    std::vector<double> keyframes;
     std::optional<double> file_start;
+    bool first_packet = true;
     for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
         const std::optional<double> start = number_field(line, u"start_time");
-        const std::optional<double> pts = number_field(line, u"pts_time");
         if (start) {
             file_start = start;
-        } else if (pts && !keyframe) {
-            if (!field(line, u"flags").startsWith(u'K'))
-                return std::nullopt;
-            keyframe = pts;
+            continue;
         }
+        const std::optional<double> pts = number_field(line, u"pts_time");
+        const bool keyframe = field(line, u"flags").startsWith(u'K');
+        // ffprobe's seek lands on a keyframe: a listing that starts elsewhere is not trusted.
+        if (first_packet && (!pts || !keyframe))
+            return std::nullopt;
+        first_packet = false;
+        if (pts && keyframe)
+            keyframes.push_back(*pts);
     }
-    if (!keyframe || !file_start)
+    if (keyframes.empty() || !file_start)
         return std::nullopt;
-    return *keyframe - *file_start;
+    std::sort(keyframes.begin(), keyframes.end());
+    const auto distance = [&](double keyframe) {
+        return std::abs(keyframe - *file_start - planned_start);
+    };
+    // The earlier of two as near (to the millisecond): ffmpeg's own seek would land there.
+    double nearest = keyframes.front();
+    for (double keyframe : keyframes)
+        if (distance(keyframe) < distance(nearest) - 1e-3)
+            nearest = keyframe;
+    return nearest - *file_start;
 }
 
 SampleWindow window_at_keyframe(const SampleWindow& planned, double keyframe, double duration) {

@@ -115,13 +115,16 @@ std::vector<SampleWindow> further_sample_windows(double duration, const SampleMe
 
 // ffmpeg starts a window at the source's keyframe before it and decodes, only to drop them, the
 // frames up to the window's start: at 1080p a few seconds of them cost as much as the window's
-// encode. So a window is first moved to a keyframe near it, which ffprobe finds from the
-// listing of `keyframe_listing_arguments`.
+// encode. So a window is first moved to the keyframe nearest its planned start, before or
+// after it, which ffprobe finds from the listing of `keyframe_listing_arguments`: the nearest
+// keeps the window where it was meant to sample (a source's detail changes over time).
 QStringList keyframe_listing_arguments(const QString& input_argument, const SampleWindow& window,
                                        double source_start);
-// The keyframe's time from the start of the source in such a listing (the first packet
-// listed, and the file's start), if the packet is one.
-std::optional<double> keyframe_of_listing(const QString& listing);
+// The time from the start of the source of the listed keyframe nearest `planned_start`
+// (seconds from the source's start), from such a listing: its packets from the keyframe
+// ffprobe's seek landed on, and the file's start. None when the listing does not start at a
+// keyframe.
+std::optional<double> keyframe_nearest(const QString& listing, double planned_start);
 // `planned` moved to just after the keyframe at `keyframe` seconds, where ffmpeg's seek lands,
 // when the keyframe lies within a quarter of the source's `duration` of the planned start and
 // the window still fits in the source; a window after the source's start stays after it, and
