@@ -149,7 +149,10 @@ private slots:
                  QStringLiteral("1 output files already exist in the output folder."));
         QCOMPARE(window->dialogs->shown[0].buttons,
                  (QStringList{"Replace all", "Keep both", "Skip existing"}));
-        QCOMPARE(::states(queue()), states);
+        // A file that failed shows why: the error log holds ffmpeg's last lines.
+        QVERIFY2(::states(queue()) == states,
+                 qPrintable(::states(queue()) + QStringLiteral(" instead of ") + states +
+                            QStringLiteral("\n") + window->error_log()));
         for (const QString& name : written)
             QVERIFY2(QFileInfo::exists(output(name)), qPrintable(name));
         QFile kept(output(QStringLiteral("a_converted.mp4")));
@@ -177,7 +180,10 @@ private slots:
         QCOMPARE(question.text, QStringLiteral("Stop the conversion of long.mkv?"));
         QCOMPARE(question.buttons, (QStringList{"Stop this file", "Stop all", "Continue"}));
         wait_for_the_batch();
-        QCOMPARE(::states(queue()), states);
+        // A file that failed shows why: the error log holds ffmpeg's last lines.
+        QVERIFY2(::states(queue()) == states,
+                 qPrintable(::states(queue()) + QStringLiteral(" instead of ") + states +
+                            QStringLiteral("\n") + window->error_log()));
     }
 
     // Pictures from a folder, its subfolders left alone; the one whose format cannot become the
