@@ -551,7 +551,9 @@ stop_wine() {
 run_tests() {
     log "Running the tests under Wine"
     local status=0
-    (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
+    # A test that fails is run once more: on a loaded machine Wine now and then fails to start
+    # a child process ("Internal error"). Both runs' output stays in the log.
+    (cd "$build" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2) || status=$?
     stop_wine "$build/wine-prefix"
     return $status
 }
