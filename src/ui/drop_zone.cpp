@@ -1,4 +1,5 @@
 #include "ui/drop_zone.h"
+#include "ui/wrapping_label.h"
 
 #include <QColor>
 #include <QDragEnterEvent>
@@ -39,10 +40,9 @@ QFont sized_font(int point_size, bool bold) {
 }
 
 QLabel* centred_text_label(QWidget* parent, const QString& object_name, const QFont& font) {
-    auto* label = new QLabel(parent);
+    auto* label = new WrappingLabel(QString(), parent);
     label->setObjectName(object_name);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     label->setFont(font);
     // Expanding, so that the centred layout gives the text the zone's width instead of the
     // narrow width a word-wrapped label asks for.

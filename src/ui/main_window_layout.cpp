@@ -6,10 +6,12 @@
 #include "ui/enter_clicks.h"
 #include "ui/label_column.h"
 #include "ui/main_window.h"
+#include "ui/measured_combo_box.h"
 #include "ui/page_sized_stack.h"
 #include "ui/remembered_options.h"
 #include "ui/size_estimate_label.h"
 #include "ui/wheel_guard.h"
+#include "ui/wrapping_label.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -67,9 +69,7 @@ QHBoxLayout* tight_row(int spacing) {
 }
 
 QLabel* wrapped_label(const QString& text = QString()) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
+    return new WrappingLabel(text);
 }
 
 QSpinBox* spin_box(QWidget* parent, int minimum, int maximum, const QString& suffix, int value) {
@@ -223,7 +223,7 @@ CompactCard* MainWindow::_create_file_section(QWidget* parent) {
     auto* card = new CompactCard(tr(QStringLiteral("input_file")), parent);
     auto* body = card->body_as<QVBoxLayout>();
 
-    combo_mode = new QComboBox(card->body_frame);
+    combo_mode = new MeasuredComboBox(card->body_frame);
     combo_mode->addItem(tr(QStringLiteral("mode_video")), QStringLiteral("video"));
     combo_mode->addItem(tr(QStringLiteral("mode_image")), QStringLiteral("image"));
     select_data_or_first(combo_mode, _initial_mode);
@@ -340,7 +340,7 @@ void MainWindow::_create_video_controls(PageSizedStack* pages) {
     page->setContentsMargins(0, 0, 0, 0);
 
     auto* preset_card = new CompactCard(tr(QStringLiteral("quality_preset")), video_controls);
-    combo_preset = new QComboBox(preset_card->body_frame);
+    combo_preset = new MeasuredComboBox(preset_card->body_frame);
     for (const char* key : {"high_quality", "balanced", "max_compression", "ultra_compression",
                             "extreme_compression", "custom"}) {
         combo_preset->addItem(tr(QString::fromLatin1(key)));
@@ -364,17 +364,17 @@ void MainWindow::_create_video_controls(PageSizedStack* pages) {
     advanced_card->body_as<QVBoxLayout>()->addLayout(grid);
     page->addWidget(advanced_card);
 
-    combo_format = new QComboBox(rows_parent);
+    combo_format = new MeasuredComboBox(rows_parent);
     combo_format->addItems(MediaFormats::offered_containers());
-    combo_video_codec = new QComboBox(rows_parent);
+    combo_video_codec = new MeasuredComboBox(rows_parent);
     for (const auto& [codec, name] : VideoConverter::VIDEO_CODECS) {
         combo_video_codec->addItem(name, codec);
     }
-    combo_audio_codec = new QComboBox(rows_parent);
+    combo_audio_codec = new MeasuredComboBox(rows_parent);
     for (const auto& [codec, name] : VideoConverter::AUDIO_CODECS) {
         combo_audio_codec->addItem(name, codec);
     }
-    combo_resolution = new QComboBox(rows_parent);
+    combo_resolution = new MeasuredComboBox(rows_parent);
     for (const auto& [id, label] : VideoConverter::RESOLUTIONS) {
         // The catalogue words the labels that are not the same in both languages.
         const bool custom = id == QLatin1String("custom");
@@ -407,7 +407,7 @@ void MainWindow::_create_video_controls(PageSizedStack* pages) {
         _wheel_guard->register_always_block(spin);
     }
 
-    combo_fps = new QComboBox(rows_parent);
+    combo_fps = new MeasuredComboBox(rows_parent);
     combo_fps->addItems({QStringLiteral("Auto"), QStringLiteral("24"), QStringLiteral("25"),
                          QStringLiteral("30"), QStringLiteral("50"), QStringLiteral("60")});
 
@@ -474,7 +474,7 @@ void MainWindow::_create_image_controls(PageSizedStack* pages) {
 
     auto* card = new CompactCard(tr(QStringLiteral("image_settings")), image_controls);
     auto* body = card->body_as<QVBoxLayout>();
-    combo_image_format = new QComboBox(card->body_frame);
+    combo_image_format = new MeasuredComboBox(card->body_frame);
     _guard_wheel(combo_image_format);
     auto* row = tight_row(8);
     row->addWidget(_row_label(QStringLiteral("image_output_format"), combo_image_format));
@@ -504,12 +504,12 @@ CompactCard* MainWindow::_create_settings_section(QWidget* parent) {
     auto* card = new CompactCard(tr(QStringLiteral("theme")), parent);
     auto* body = card->body_as<QVBoxLayout>();
 
-    combo_language = new QComboBox(card->body_frame);
+    combo_language = new MeasuredComboBox(card->body_frame);
     combo_language->addItem(QStringLiteral("Auto"), QStringLiteral("auto"));
     combo_language->addItem(QStringLiteral("Français"), QStringLiteral("fr"));
     combo_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
     select_data_or_first(combo_language, _stored_text("language", QStringLiteral("auto")));
-    combo_theme = new QComboBox(card->body_frame);
+    combo_theme = new MeasuredComboBox(card->body_frame);
     combo_theme->addItem(tr(QStringLiteral("dark")), QStringLiteral("dark"));
     combo_theme->addItem(tr(QStringLiteral("light")), QStringLiteral("light"));
     select_data_or_first(combo_theme, _stored_text("theme", QStringLiteral("dark")));
