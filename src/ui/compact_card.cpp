@@ -1,5 +1,7 @@
 #include "ui/compact_card.h"
 
+#include "ui/text_labels.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,7 +18,7 @@ CompactCard::CompactCard(const QString& title, LayoutFactory body_layout_cls, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QLabel(title, this);
+    auto* header = new LineLabel(title, this);
     header->setObjectName(QStringLiteral("compactCardTitle"));
     // Only size and boldness: the family follows the application font.
     QFont font;

@@ -1,5 +1,5 @@
 #include "ui/drop_zone.h"
-#include "ui/wrapping_label.h"
+#include "ui/text_labels.h"
 
 #include <QColor>
 #include <QDragEnterEvent>

@@ -10,8 +10,8 @@
 #include "ui/page_sized_stack.h"
 #include "ui/remembered_options.h"
 #include "ui/size_estimate_label.h"
+#include "ui/text_labels.h"
 #include "ui/wheel_guard.h"
-#include "ui/wrapping_label.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -150,7 +150,7 @@ void select_data_or_first(QComboBox* combo, const QString& data) {
 } // namespace
 
 QLabel* MainWindow::_row_label(const QString& key, QWidget* control) const {
-    auto* label = new QLabel(tr(key) + tr(QStringLiteral("colon")));
+    auto* label = new LineLabel(tr(key) + tr(QStringLiteral("colon")));
     // A screen reader names the control by its label, not by its current value.
     label->setBuddy(control);
     control->setAccessibleName(tr(key));
@@ -257,7 +257,7 @@ QWidget* MainWindow::_create_info_row(QWidget* page, const QString& label_text,
     auto* layout = tight_row(8);
     row->setLayout(layout);
     // Plain text in a bold font: rich text would cost a text document per label.
-    auto* name = new QLabel(label_text + tr(QStringLiteral("colon")), row);
+    auto* name = new LineLabel(label_text + tr(QStringLiteral("colon")), row);
     name->setTextFormat(Qt::PlainText);
     QFont bold = name->font();
     bold.setBold(true);
