@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
+#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
@@ -106,19 +107,23 @@ void DropZone::_show_subtitle(const std::optional<QString>& text) {
     subtitle_label->setVisible(text.has_value());
 }
 
+QImage DropZone::read_icon(const QString& icon_path) {
+    // Resource paths are read as they are; a file path only when something is there.
+    if (!icon_path.startsWith(QStringLiteral(":/")) && !QFileInfo::exists(icon_path))
+        return {};
+    const QImage image = QImageReader(icon_path).read();
+    return image.isNull()
+               ? image
+               : image.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 void DropZone::_set_icon(const QString& icon_path) {
-    QPixmap pixmap;
-    // Resource paths are loaded as they are; a file path only when something is there.
-    if (icon_path.startsWith(QStringLiteral(":/")) || QFileInfo::exists(icon_path)) {
-        pixmap.load(icon_path);
-    }
-    if (pixmap.isNull()) {
-        icon_label->hide();
-        return;
-    }
-    icon_label->setPixmap(
-        pixmap.scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon_label->show();
+    _show_icon(read_icon(icon_path));
+}
+
+void DropZone::_show_icon(const QImage& icon) {
+    icon_label->setPixmap(QPixmap::fromImage(icon));
+    icon_label->setVisible(!icon.isNull());
 }
 
 void DropZone::_set_drag_active(bool active) {

@@ -11,6 +11,7 @@ class QDragLeaveEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QGraphicsDropShadowEffect;
+class QImage;
 class QLabel;
 
 // The frame onto which the user drops an input file. It shows an icon, a title and a subtitle,
@@ -30,7 +31,12 @@ public:
     // cursor; an empty text ends it. Drops are still taken meanwhile.
     void set_busy(const QString& busy_text);
 
+    // The icon at `icon_path` at the size the zone shows it; a null image when there is none
+    // or it is not a picture. Safe on any thread.
+    static QImage read_icon(const QString& icon_path);
     void _set_icon(const QString& icon_path);
+    // Shows `icon` (from read_icon); hides the icon when it is null.
+    void _show_icon(const QImage& icon);
     void _set_drag_active(bool active);
 
     QLabel* icon_label = nullptr;

@@ -163,11 +163,14 @@ void MainWindow::_guard_wheel(QWidget* widget) {
 
 void MainWindow::_init_ui() {
     setWindowTitle(tr(QStringLiteral("app_title")));
-    // The icon's sizes decode beside the building of the widgets.
+    // The window's icon and the drop zone's decode beside the building of the widgets.
     std::future<QList<QImage>> icon_sizes;
     const QString icon_path = _resource(QStringLiteral("resources/icons/icon.ico"));
     if (QFileInfo(icon_path).isFile())
         icon_sizes = std::async(std::launch::async, read_icon_sizes, icon_path);
+    std::future<QImage> drop_icon =
+        std::async(std::launch::async, DropZone::read_icon,
+                   _resource(QStringLiteral("resources/icons/upload.svg")));
 
     // The tree is built from the window down, each widget made inside the parent it keeps, under
     // the window's style sheet: a widget moved in later would be restyled, and a list box would
@@ -197,6 +200,7 @@ void MainWindow::_init_ui() {
         end_column(column);
     if (icon_sizes.valid())
         setWindowIcon(icon_of(icon_sizes.get()));
+    drop_zone->_show_icon(drop_icon.get());
 
     auto* enter_clicks = new EnterClicks(this);
     for (QPushButton* button : central->findChildren<QPushButton*>())
@@ -234,9 +238,9 @@ CompactCard* MainWindow::_create_file_section(QWidget* parent) {
     mode_row->addStretch();
     body->addLayout(mode_row);
 
-    drop_zone =
-        new DropZone(_dropzone_text_for_mode(combo_mode->currentData().toString()),
-                     _resource(QStringLiteral("resources/icons/upload.svg")), card->body_frame);
+    // Its icon comes at the end of _init_ui, read beside the building.
+    drop_zone = new DropZone(_dropzone_text_for_mode(combo_mode->currentData().toString()),
+                             QString(), card->body_frame);
     body->addWidget(drop_zone);
     label_selected_file = wrapped_label(tr(QStringLiteral("select_input_file")));
     body->addWidget(label_selected_file);
