@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <tuple>
 
 Q_DECLARE_METATYPE(SampleMeasure)
 Q_DECLARE_METATYPE(std::vector<SampleMeasure>)
@@ -173,6 +174,27 @@ private slots:
         QTest::newRow("the streams' set-up data in the header")
             << std::vector<SampleMeasure>{vorbis} << 10.0 << model(250, 900) << qint64(0)
             << qint64(5000) << qint64(5900 + 500 * 10);
+        // ffmpeg's mpeg4 at 500 kbps lets a run exceed its bitrate by its 4-Mbit tolerance at
+        // most, then raises the quantizer: 100 s at the tail's 800 kbps would be 10 050 000
+        // bytes, the rate control holds it to (500 000 × 100 + 4 000 000) / 8. Not where a
+        // sample ended at the highest quantizer (the picture needs more than the bitrate even
+        // there), nor without a quantizer to go by.
+        OutputModel bounded = model(25, 1400);
+        bounded.excess_bits = 4e6;
+        bounded.max_quantizer = 31;
+        bounded.video_bits_per_second = 500000;
+        SampleMeasure over = sample({50, 2}, 290000 + 1400 + 130 * 8,
+                                    parts(stream(150000, 25, 1, 20000, 1), stream(20000, 40, 1)),
+                                    parts(stream(100000, 25, 1, 4000, 1), stream(20000, 40, 1)));
+        for (const auto& [name, quantizer, video] :
+             std::vector<std::tuple<const char*, std::optional<double>, qint64>>{
+                 {"bounded excess over the bitrate", 2.0, 6750000},
+                 {"bounded excess, at the highest quantizer", 31.0, 150000 + 99 * 100000},
+                 {"bounded excess, no quantizer reported", std::nullopt, 150000 + 99 * 100000}}) {
+            over.quantizer = quantizer;
+            QTest::newRow(name) << std::vector<SampleMeasure>{over} << 100.0 << bounded << video
+                                << qint64(20000 + 99 * 20000) << qint64(1400 + 6500 * 8);
+        }
         // A window no longer than its head goes by time as a whole.
         QTest::newRow("a head alone")
             << std::vector<SampleMeasure>{sample({3, 1}, 1000, parts({}, stream(1000, 50, 1)))}
@@ -285,6 +307,27 @@ private slots:
                                                       "rtime=0.700s\nbench: maxrss=54000kB\n")),
                  std::optional<double>(1.375));
         QCOMPARE(benchmark_cpu_seconds(QStringLiteral("no such line")), std::nullopt);
+    }
+
+    void last_quantizer_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<std::optional<double>>("quantizer");
+        QTest::newRow("the last statistics line")
+            << "frame=   50 fps=0.0 q=2.0 size=  256kB\rstream_0_0_q=4.5\n"
+               "frame=  120 fps= 97 q=31.0 Lsize=  1571kB time=00:00:03.96\n"
+               "bench: utime=1.250s stime=0.125s rtime=0.700s\n"
+            << std::optional<double>(31.0);
+        QTest::newRow("a copied stream's -1") << "frame=  25 fps=0.0 q=-1.0 Lsize=1kB\n"
+                                              << std::optional<double>(-1.0);
+        QTest::newRow("progress lines alone") << "stream_0_0_q=2.0\nprogress=end\n"
+                                              << std::optional<double>();
+        QTest::newRow("nothing") << "" << std::optional<double>();
+    }
+
+    void last_quantizer() {
+        QFETCH(QString, output);
+        QFETCH(std::optional<double>, quantizer);
+        QCOMPARE(last_video_quantizer(output), quantizer);
     }
 
     void the_command_narrowed_to_a_window() {

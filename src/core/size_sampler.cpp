@@ -64,6 +64,7 @@ void SizeSampler::start(const SampleJob& job) {
     cancel();
     _job = job;
     _model = output_model(job.params.encoder.value_or(QStringLiteral("libx264")), job.container);
+    _model.video_bits_per_second = qint64(job.params.video_bitrate.value_or(0)) * 1000;
     _budget = sample_budget(job.source.duration);
     _folder = make_folder();
     if (!_folder->isValid() || job.source.duration <= 0) {
@@ -165,6 +166,7 @@ void SizeSampler::_on_encoded() {
     _end_child();
     _current.wall_seconds = double(_clock.nsecsElapsed()) / 1e9;
     _current.cpu_seconds = benchmark_cpu_seconds(_child_output).value_or(_current.wall_seconds);
+    _current.quantizer = last_video_quantizer(_child_output);
     if (_fixed_cost)
         _current.wall_seconds = _current.cpu_seconds = *_fixed_cost * _current.window.length;
     _spent_wall += _current.wall_seconds;

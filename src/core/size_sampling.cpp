@@ -36,16 +36,21 @@ constexpr double CPU_BUDGET_SECONDS = 5.0;
 // codes its own 2.1 to 2.3 times as large as a forced one (on a moving one 0.75 times: the
 // scale is for still pictures only); x265 spends on each as much as on the run's start; x264
 // as on the probe. x265's rate control also ramps up over about three seconds of any picture.
+// ffmpeg's own mpeg4 lets a run go over its bitrate by at most its tolerance (-bt, 4 Mbit by
+// default) as long as it can raise the quantizer (up to 31): on a still 1280x720 slide at
+// 500 kbps it stays at quantizer 2 and 715 kbps for 12 s, then holds the rest under 500.
 struct EncoderKeyframes {
     QString encoder;
     int interval;
     double interval_scale = 1.0;
     bool costs_a_head = false;
     bool slow_to_settle = false;
+    double excess_bits = 0;
+    double max_quantizer = 0;
 };
 const std::vector<EncoderKeyframes> ENCODER_KEYFRAMES = {
     {"libx264", 250},         {"libx265", 250, 1.0, true, true},
-    {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12},
+    {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12, 1.0, false, false, 4e6, 31},
     {"h264_nvenc", 250},      {"hevc_nvenc", 250},
     {"h264_qsv", 250},        {"hevc_qsv", 250},
     {"h264_amf", 250},        {"hevc_amf", 250},
@@ -205,6 +210,19 @@ StreamEstimate video_estimate(const VideoSamples& video, double duration,
     if (key_cost)
         estimate.bytes += std::max(expected - shown, 0.0) * std::max(*key_cost, 0.0);
     return estimate;
+}
+
+// The picture's bytes that the encoder's rate control lets a whole run reach: its bitrate and
+// the excess it allows, where every sample ended with room to raise the quantizer. None where
+// the encoder has no such bound.
+std::optional<double> most_video_bytes(const std::vector<SampleMeasure>& samples, double duration,
+                                       const OutputModel& model) {
+    if (model.excess_bits <= 0 || model.video_bits_per_second <= 0)
+        return std::nullopt;
+    for (const SampleMeasure& sample : samples)
+        if (!sample.quantizer || *sample.quantizer >= model.max_quantizer)
+            return std::nullopt;
+    return (double(model.video_bits_per_second) * duration + model.excess_bits) / 8;
 }
 
 SizeMeasurement exact_measurement(const SampleMeasure& sample) {
@@ -485,6 +503,15 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slo
     sample.tail_median_frame = median_frame(listed, head_seconds, probe_seconds);
 }
 
+std::optional<double> last_video_quantizer(const QString& output) {
+    // "frame=  100 fps=0.0 q=2.0 Lsize=…"; -progress's "stream_0_0_q=2.0" is not matched.
+    static const QRegularExpression quantizer(QStringLiteral(R"(\bq=(-?\d+(?:\.\d+)?))"));
+    std::optional<double> last;
+    for (const QRegularExpressionMatch& match : quantizer.globalMatch(output))
+        last = match.captured(1).toDouble();
+    return last;
+}
+
 std::optional<double> benchmark_cpu_seconds(const QString& output) {
     static const QRegularExpression bench(
         QStringLiteral(R"(bench: utime=(\d+(?:\.\d+)?)s stime=(\d+(?:\.\d+)?)s)"));
@@ -504,6 +531,8 @@ OutputModel output_model(const QString& encoder, const QString& container) {
             model.interval_keyframe_scale = row.interval_scale;
             model.keyframe_costs_a_head = row.costs_a_head;
             model.slow_to_settle = row.slow_to_settle;
+            model.excess_bits = row.excess_bits;
+            model.max_quantizer = row.max_quantizer;
         }
     for (const auto& [name, bytes] : HEADER_BYTES)
         if (name == container.toLower())
@@ -555,7 +584,9 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
     video.head = head.video;
     video.tail = tail.video;
     video.count = count;
-    const StreamEstimate picture = video_estimate(video, duration, model);
+    StreamEstimate picture = video_estimate(video, duration, model);
+    if (const std::optional<double> most = most_video_bytes(usable, duration, model))
+        picture.bytes = std::min(picture.bytes, *most);
     const StreamEstimate audio = by_time(head.audio, tail.audio, video.heads, duration);
     const StreamEstimate other = by_time(head.other, tail.other, video.heads, duration);
     // The header is in every sample once; what is left of their overhead comes with packets.

@@ -57,13 +57,14 @@ double sample_probe_seconds(const SampleWindow& window);
 struct SampleMeasure {
     SampleWindow window;
     qint64 file_size = 0;
-    StreamParts head;             // the packets of its head
-    StreamParts tail;             // the packets after them, but the picture's after the probe
-    StreamBytes probe;            // the picture's packets from the probe on
-    qint64 extradata_bytes = 0;   // the streams' set-up data, which the container's header holds
-    qint64 tail_median_frame = 0; // the median size of the tail's frames but its keyframes
-    double cpu_seconds = 0;       // ffmpeg's own user and system time
-    double wall_seconds = 0;      // from start to exit
+    StreamParts head;                // the packets of its head
+    StreamParts tail;                // the packets after them, but the picture's after the probe
+    StreamBytes probe;               // the picture's packets from the probe on
+    qint64 extradata_bytes = 0;      // the streams' set-up data, which the container's header holds
+    qint64 tail_median_frame = 0;    // the median size of the tail's frames but its keyframes
+    std::optional<double> quantizer; // of the picture's last frame, as ffmpeg reports it
+    double cpu_seconds = 0;          // ffmpeg's own user and system time
+    double wall_seconds = 0;         // from start to exit
 };
 
 // What the encoder and the container do beyond the samples' packets.
@@ -77,6 +78,11 @@ struct OutputModel {
     bool keyframe_costs_a_head = false;
     bool slow_to_settle = false; // its rate control settles over seconds on any picture
     qint64 header_bytes = 0;     // the container's bytes that do not grow with the packets
+    // The bits a run may spend beyond its bitrate while the rate control can still raise the
+    // quantizer up to max_quantizer; 0 for an encoder without such a bound.
+    double excess_bits = 0;
+    double max_quantizer = 0;
+    qint64 video_bits_per_second = 0; // the bitrate asked for, 0 for none
 };
 
 // The measured size and how it was found.
@@ -146,6 +152,9 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 // picture, or an encoder `slow_to_settle`, has the long head.
 void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slow_to_settle);
 
+// The quantizer of the last frame in ffmpeg's statistics lines ("frame=… q=2.0 …"), if any.
+std::optional<double> last_video_quantizer(const QString& output);
+
 // The processor time in ffmpeg's "bench: utime=…s stime=…s rtime=…s" line, if `output` has one.
 std::optional<double> benchmark_cpu_seconds(const QString& output);
 
@@ -158,7 +167,9 @@ OutputModel output_model(const QString& encoder, const QString& container);
 // start does (as the samples' heads do on average, without one), and goes on at the rate of
 // their tails; where the tails hold fewer keyframes than
 // the encoder's interval puts into the run (a still picture), the missing ones are added at the
-// probes' size. The container's per-packet bytes grow with the packets, its header does not.
+// probes' size. The picture never exceeds what the encoder's rate control lets a run spend
+// (`model`'s excess over its bitrate), unless a sample ended at the highest quantizer. The
+// container's per-packet bytes grow with the packets, its header does not.
 // Empty without a usable sample.
 std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleMeasure>& samples,
                                                        double duration, const OutputModel& model);
