@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -146,10 +147,17 @@ bool import_yuv(WebPPicture& picture, const QImage& image) {
     const int pairs = (image.height() + 1) / 2;
     const int threads = thread_count(image);
     std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] {
-            convert_row_pairs(image, picture, pairs * i / threads, pairs * (i + 1) / threads);
-        });
+    for (int i = 1; i < threads; ++i) {
+        const int first = pairs * i / threads;
+        const int end = pairs * (i + 1) / threads;
+        try {
+            workers.emplace_back(
+                [&, first, end] { convert_row_pairs(image, picture, first, end); });
+        } catch (const std::system_error&) {
+            // No thread to be had (the process's limit): this one converts the band itself.
+            convert_row_pairs(image, picture, first, end);
+        }
+    }
     convert_row_pairs(image, picture, 0, pairs / threads);
     for (std::thread& worker : workers)
         worker.join();
