@@ -43,7 +43,6 @@ struct Bench {
 
     Bench() {
         qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         settings = std::make_unique<SettingsManager>();
         settings->set(QStringLiteral("language"), "en");
         settings->set(QStringLiteral("use_gpu"), false);

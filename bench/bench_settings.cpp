@@ -47,7 +47,6 @@ double load_milliseconds(const QString& file, const QByteArray& content) {
 int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("APPDATA", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     const QString folder = SettingsManager().settings_dir;
