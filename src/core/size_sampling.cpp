@@ -60,6 +60,10 @@ constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
 // a hundredth; a moving picture: a fifth to a half).
 constexpr double STILL_KEYFRAME_TO_FRAME = 20;
 
+bool looks_still(double frame, double keyframe) {
+    return frame > 0 && frame * STILL_KEYFRAME_TO_FRAME < keyframe;
+}
+
 // The bytes of each container that do not grow with the packets (file header, track headers,
 // AVI's reserved index space), measured on ffmpeg's muxers with one video and one audio track.
 const std::vector<std::pair<QString, qint64>> HEADER_BYTES = {
@@ -160,8 +164,7 @@ struct VideoSamples {
 };
 
 bool is_still(const VideoSamples& video) {
-    return video.median_frame > 0 &&
-           video.median_frame * STILL_KEYFRAME_TO_FRAME < probe_size(video.probe);
+    return looks_still(video.median_frame, probe_size(video.probe));
 }
 
 // A still picture that x265 refines after each keyframe for seconds, which a tail may still
@@ -239,6 +242,20 @@ SizeMeasurement exact_measurement(const SampleMeasure& sample) {
     return measurement;
 }
 
+// The value of `key` in a line of ffprobe's compact listing ("key=value|key=value").
+QString field(const QString& line, QStringView key) {
+    for (const QString& pair : line.trimmed().split(u'|'))
+        if (pair.startsWith(key) && pair.mid(key.size()).startsWith(u'='))
+            return pair.mid(key.size() + 1);
+    return {};
+}
+
+std::optional<double> number_field(const QString& line, QStringView key) {
+    bool ok = false;
+    const double value = field(line, key).toDouble(&ok); // "N/A" for none
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 // A packet of the listing.
 struct Packet {
     QString codec_type;
@@ -250,33 +267,13 @@ struct Packet {
 
 std::optional<Packet> packet_of(const QString& line) {
     Packet packet;
-    packet.size = -1;
-    bool has_pts = false;
-    for (const QString& field : line.trimmed().split(u'|')) {
-        const qsizetype equals = field.indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QStringView key = QStringView(field).left(equals);
-        const QString value = field.mid(equals + 1);
-        bool ok = false;
-        if (key == u"codec_type") {
-            packet.codec_type = value;
-        } else if (key == u"size") {
-            packet.size = value.toLongLong();
-        } else if (key == u"pts_time") {
-            packet.pts = value.toDouble(&ok); // "N/A" for none
-            has_pts = ok && std::isfinite(packet.pts);
-        } else if (key == u"duration_time") {
-            const double seconds = value.toDouble(&ok);
-            packet.seconds = ok && std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-        } else if (key == u"flags") {
-            packet.key = value.startsWith(u'K');
-        }
-    }
+    packet.size = field(line, u"size").toLongLong();
     if (packet.size <= 0)
         return std::nullopt;
-    if (!has_pts)
-        packet.pts = 0; // counted with the head
+    packet.codec_type = field(line, u"codec_type");
+    packet.pts = number_field(line, u"pts_time").value_or(0); // none: counted with the head
+    packet.seconds = std::max(number_field(line, u"duration_time").value_or(0), 0.0);
+    packet.key = field(line, u"flags").startsWith(u'K');
     return packet;
 }
 
@@ -301,21 +298,7 @@ bool is_still(const std::vector<Packet>& listed, double probe_seconds) {
         if (packet.codec_type == u"video" && packet.key)
             largest_key = std::max(largest_key, packet.size);
     const qint64 frame = median_frame(listed, SAMPLE_HEAD_SECONDS, probe_seconds);
-    return frame > 0 && double(frame) * STILL_KEYFRAME_TO_FRAME < double(largest_key);
-}
-
-// The value of `key` in a line of ffprobe's compact listing ("key=value|key=value").
-QString field(const QString& line, QStringView key) {
-    for (const QString& pair : line.trimmed().split(u'|'))
-        if (pair.startsWith(key) && pair.mid(key.size()).startsWith(u'='))
-            return pair.mid(key.size() + 1);
-    return {};
-}
-
-std::optional<double> number_field(const QString& line, QStringView key) {
-    bool ok = false;
-    const double value = field(line, key).toDouble(&ok); // "N/A" for none
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    return looks_still(double(frame), double(largest_key));
 }
 
 StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {

@@ -1,4 +1,5 @@
 #include "ui/drop_zone.h"
+
 #include "ui/text_labels.h"
 
 #include <QColor>
