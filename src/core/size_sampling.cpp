@@ -60,6 +60,12 @@ constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
 // a hundredth; a moving picture: a fifth to a half).
 constexpr double STILL_KEYFRAME_TO_FRAME = 20;
 
+// A frame of a still picture this many times its median size is a step of the encoder's
+// refinement of the picture, not part of its settled rate (a periodic boosted frame of a settled
+// one is 3 to 8 times the median).
+constexpr double REFINED_TO_FRAME = 20;
+constexpr double MIN_STILL_TAIL_SECONDS = 0.5;
+
 bool looks_still(double frame, double keyframe) {
     return frame > 0 && frame * STILL_KEYFRAME_TO_FRAME < keyframe;
 }
@@ -301,6 +307,29 @@ bool is_still(const std::vector<Packet>& listed, double probe_seconds) {
     return looks_still(double(frame), double(largest_key));
 }
 
+// Where the encoder stops refining a still picture: the end of its last frame but keyframes
+// before the probe that is REFINED_TO_FRAME times the median frame or more, 0 for none. libvpx
+// refines a still 1280x720 slide at 500 kbps through boosted frames of 1.7 to 7.8 KB every
+// 0.4 s for its first 2.1 s, against 45 bytes for a settled frame.
+double refinement_end(const std::vector<Packet>& listed, double probe_seconds) {
+    const qint64 frame = median_frame(listed, SAMPLE_HEAD_SECONDS, probe_seconds);
+    double end = 0;
+    for (const Packet& packet : listed)
+        if (packet.codec_type == u"video" && !packet.key && packet.pts < probe_seconds &&
+            double(packet.size) >= REFINED_TO_FRAME * double(frame))
+            end = std::max(end, packet.pts + packet.seconds);
+    return end;
+}
+
+// A still picture's head lasts at least as long as the encoder refines it: a tail that held one
+// such frame would count it as hundreds of settled ones. Some tail is always kept.
+double still_head_seconds(const std::vector<Packet>& listed, const SampleWindow& window) {
+    const double probe_seconds = sample_probe_seconds(window);
+    const double longest = std::max(probe_seconds - MIN_STILL_TAIL_SECONDS, SAMPLE_HEAD_SECONDS);
+    return std::max(still_sample_head_seconds(window),
+                    std::min(refinement_end(listed, probe_seconds), longest));
+}
+
 StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
     if (codec_type == u"video")
         return parts.video;
@@ -467,9 +496,10 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slo
     for (Packet& packet : listed)
         packet.pts -= first - 1e-6; // from the sample's start
     const double probe_seconds = sample_probe_seconds(sample.window);
-    const double head_seconds = slow_to_settle || is_still(listed, probe_seconds)
-                                    ? still_sample_head_seconds(sample.window)
-                                    : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
+    const double head_seconds = is_still(listed, probe_seconds)
+                                    ? still_head_seconds(listed, sample.window)
+                                : slow_to_settle ? still_sample_head_seconds(sample.window)
+                                                 : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
     for (const Packet& packet : listed) {
         StreamParts& part = packet.pts < head_seconds ? sample.head : sample.tail;
         StreamBytes& kind = packet.codec_type == u"video" && packet.pts >= probe_seconds

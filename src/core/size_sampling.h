@@ -149,7 +149,9 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 // stream=extradata_size -of compact=p=0) into `sample`'s head, tail and probe, which start at
 // its earliest packet, and its streams' set-up data. The picture is still where its frames after
 // the first second, but keyframes, come out under a twentieth of its largest keyframe; such a
-// picture, or an encoder `slow_to_settle`, has the long head.
+// picture, or an encoder `slow_to_settle`, has the long head. A still picture's head also lasts
+// until the encoder's last frame of refining it (one of twenty times the median frame or more),
+// as long as half a second of tail is left.
 void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slow_to_settle);
 
 // The quantizer of the last frame in ffmpeg's statistics lines ("frame=… q=2.0 …"), if any.
