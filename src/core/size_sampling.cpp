@@ -321,13 +321,30 @@ double refinement_end(const std::vector<Packet>& listed, double probe_seconds) {
     return end;
 }
 
+// The long head of a sample whose probe is at `probe_seconds`: see SAMPLE_HEAD_SECONDS.
+double long_head_seconds(double probe_seconds) {
+    const double tail = std::max(SAMPLE_TAIL_SECONDS, probe_seconds / 4);
+    return std::max(SAMPLE_HEAD_SECONDS, probe_seconds - tail);
+}
+
 // A still picture's head lasts at least as long as the encoder refines it: a tail that held one
 // such frame would count it as hundreds of settled ones. Some tail is always kept.
-double still_head_seconds(const std::vector<Packet>& listed, const SampleWindow& window) {
-    const double probe_seconds = sample_probe_seconds(window);
+double still_head_seconds(const std::vector<Packet>& listed, double probe_seconds) {
     const double longest = std::max(probe_seconds - MIN_STILL_TAIL_SECONDS, SAMPLE_HEAD_SECONDS);
-    return std::max(still_sample_head_seconds(window),
+    return std::max(long_head_seconds(probe_seconds),
                     std::min(refinement_end(listed, probe_seconds), longest));
+}
+
+// Where the packets of a sample end, the picture's where it has one.
+double end_of_packets(const std::vector<Packet>& listed) {
+    double end = 0;
+    double picture_end = 0;
+    for (const Packet& packet : listed) {
+        end = std::max(end, packet.pts + packet.seconds);
+        if (packet.codec_type == u"video")
+            picture_end = std::max(picture_end, packet.pts + packet.seconds);
+    }
+    return picture_end > 0 ? picture_end : end;
 }
 
 StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
@@ -341,9 +358,7 @@ StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
 } // namespace
 
 double still_sample_head_seconds(const SampleWindow& window) {
-    const double before_probe = sample_probe_seconds(window);
-    const double tail = std::max(SAMPLE_TAIL_SECONDS, before_probe / 4);
-    return std::max(SAMPLE_HEAD_SECONDS, before_probe - tail);
+    return long_head_seconds(sample_probe_seconds(window));
 }
 
 double sample_probe_seconds(const SampleWindow& window) {
@@ -495,10 +510,14 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slo
                          })->pts;
     for (Packet& packet : listed)
         packet.pts -= first - 1e-6; // from the sample's start
-    const double probe_seconds = sample_probe_seconds(sample.window);
+    double probe_seconds = sample_probe_seconds(sample.window);
+    if (const double end = end_of_packets(listed); sample.stopped && end < probe_seconds) {
+        sample.window.length = end;
+        probe_seconds = end; // the probe was never reached
+    }
     const double head_seconds = is_still(listed, probe_seconds)
-                                    ? still_head_seconds(listed, sample.window)
-                                : slow_to_settle ? still_sample_head_seconds(sample.window)
+                                    ? still_head_seconds(listed, probe_seconds)
+                                : slow_to_settle ? long_head_seconds(probe_seconds)
                                                  : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
     for (const Packet& packet : listed) {
         StreamParts& part = packet.pts < head_seconds ? sample.head : sample.tail;

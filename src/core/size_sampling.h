@@ -63,8 +63,11 @@ struct SampleMeasure {
     qint64 extradata_bytes = 0;      // the streams' set-up data, which the container's header holds
     qint64 tail_median_frame = 0;    // the median size of the tail's frames but its keyframes
     std::optional<double> quantizer; // of the picture's last frame, as ffmpeg reports it
-    double cpu_seconds = 0;          // ffmpeg's own user and system time
-    double wall_seconds = 0;         // from start to exit
+    // Ended before the end of its window (the budget ran out): the window is then only as long
+    // as its packets reach, and has no probe when they end before it.
+    bool stopped = false;
+    double cpu_seconds = 0;  // ffmpeg's own user and system time
+    double wall_seconds = 0; // from start to exit
 };
 
 // What the encoder and the container do beyond the samples' packets.
@@ -151,7 +154,8 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 // the first second, but keyframes, come out under a twentieth of its largest keyframe; such a
 // picture, or an encoder `slow_to_settle`, has the long head. A still picture's head also lasts
 // until the encoder's last frame of refining it (one of twenty times the median frame or more),
-// as long as half a second of tail is left.
+// as long as half a second of tail is left. A sample `stopped` before its probe is shortened to
+// where its packets end, with the tail up to there.
 void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slow_to_settle);
 
 // The quantizer of the last frame in ffmpeg's statistics lines ("frame=… q=2.0 …"), if any.
