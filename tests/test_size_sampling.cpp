@@ -318,6 +318,42 @@ private slots:
         QCOMPARE(measure.tail_median_frame, frame);
     }
 
+    // A 4-s window of a moving picture, 25 frames a second, its probe at 3.8 s, whose packets
+    // end at `end`: one stopped before its probe is only as long as they reach, with no probe
+    // and the tail up to there; one stopped after it, or one ended by itself, keeps its window.
+    void a_stopped_sample_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<qint64>("probe_packets");
+        QTest::newRow("stopped before its probe") << true << 50 << 2.0 << qint64(0);
+        QTest::newRow("stopped after its probe") << true << 97 << 4.0 << qint64(2);
+        QTest::newRow("not stopped") << false << 50 << 4.0 << qint64(0);
+    }
+
+    void a_stopped_sample() {
+        QFETCH(bool, stopped);
+        QFETCH(int, frames);
+        QString listing;
+        for (int n = 0; n < frames; ++n)
+            listing += QStringLiteral("codec_type=video|pts_time=%1|duration_time=0.04|size=%2|"
+                                      "flags=%3\n")
+                           .arg(n * 0.04)
+                           .arg(n == 0 || n == 95 ? 5000 : 1000)
+                           .arg(n == 0 || n == 95 ? "K_" : "__");
+        SampleMeasure measure;
+        measure.window = {10, 4};
+        measure.stopped = stopped;
+        read_packet_listing(listing, measure, false);
+        QFETCH(double, length);
+        QFETCH(qint64, probe_packets);
+        QCOMPARE(measure.window.start, 10.0);
+        QVERIFY(std::abs(measure.window.length - length) < 1e-5);
+        QCOMPARE(measure.probe.packets, probe_packets);
+        QCOMPARE(measure.head.video.packets, 25);
+        QCOMPARE(measure.tail.video.packets, std::min(frames, 95) - 25);
+    }
+
     void benchmark_line() {
         QCOMPARE(benchmark_cpu_seconds(QStringLiteral("frame=  25 fps=0.0 q=-1.0\n"
                                                       "bench: utime=1.250s stime=0.125s "
