@@ -8,6 +8,7 @@
 //        bench_startup --child hello|window|adapter   (one start, run by the parent)
 
 #include "bench_support.h"
+#include "core/platform/fonts_platform.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
 
@@ -20,24 +21,27 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const char* const kinds[] = {"hello", "window", "adapter"};
 
-// Says "ready" once `widget` has painted and the events queued until then have been handled.
+// Says "ready" once `widget` has painted and the events queued until then have been handled,
+// then closes it as a user would: the main window keeps its size for the next start.
 class ReadyWhenIdle : public QObject {
 public:
-    explicit ReadyWhenIdle(QWidget* widget) { widget->installEventFilter(this); }
+    explicit ReadyWhenIdle(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [this] {
                 std::printf("ready\n");
                 std::fflush(stdout);
+                widget_->close();
                 QCoreApplication::quit();
             });
         }
@@ -45,10 +49,15 @@ protected:
     }
 
 private:
+    QWidget* widget_;
     bool painted_ = false;
 };
 
 int run_child(int argc, char** argv, const QString& kind) {
+    // The program's own start reads the font configuration beside Qt's; a hello window does not.
+    std::optional<platform::FontConfigurationReader> font_configuration;
+    if (kind != QLatin1String("hello"))
+        font_configuration.emplace();
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> widget;
     std::unique_ptr<SettingsManager> settings;
@@ -56,6 +65,7 @@ int run_child(int argc, char** argv, const QString& kind) {
         widget = std::make_unique<QLabel>(QStringLiteral("Hello"));
     } else {
         settings = std::make_unique<SettingsManager>();
+        font_configuration->wait();
         MainWindowServices services;
         if (kind == QLatin1String("adapter"))
             services.hardware_facilities.list_adapters = [] {

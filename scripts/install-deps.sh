@@ -10,7 +10,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
     qt6-translations-l10n
-    nlohmann-json3-dev libpci-dev pci.ids libexif-dev libwebp-dev
+    nlohmann-json3-dev libpci-dev pci.ids libexif-dev libwebp-dev libfontconfig-dev
     ffmpeg fonts-inter imagemagick
     locales
     xvfb xauth

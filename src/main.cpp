@@ -1,5 +1,6 @@
 #include "core/app_paths.h"
 #include "core/partial_files.h"
+#include "core/platform/fonts_platform.h"
 #include "core/platform/paths_platform.h"
 #include "core/platform/process_platform.h"
 #include "core/settings.h"
@@ -43,6 +44,7 @@ static void remove_left_over_partials(const SettingsManager& settings) {
 }
 
 int main(int argc, char* argv[]) {
+    platform::FontConfigurationReader font_configuration; // beside the start of Qt
     QApplication app(argc, argv);
     platform::mark_program_running();
     QApplication::setApplicationName(QStringLiteral("Vantorq Video Converter"));
@@ -50,7 +52,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VTQ_VERSION));
 
     const QString app_path = setup_application();
-    load_bundled_fonts(app_path);
     const QString logo = app_path + QStringLiteral("/resources/logo.png");
     if (QFileInfo::exists(logo))
         QApplication::setWindowIcon(QIcon(logo));
@@ -59,6 +60,8 @@ int main(int argc, char* argv[]) {
     adopt_installer_language(settings_manager);
     remove_left_over_partials(settings_manager);
     SizeSampler::remove_stale_folders(); // a killed program's samples
+    font_configuration.wait();           // the fonts are needed from here on
+    load_bundled_fonts(app_path);
     MainWindow window(settings_manager, app_path);
     platform::watch_termination_requests(&window, [&window] { window.end_on_termination(); });
     window.show();
