@@ -224,6 +224,16 @@ private slots:
         QVERIFY(!extrapolate_output_size({sample({0, 2}, 0, {})}, 10, model));
         QVERIFY(!extrapolate_output_size({sample({0, 2}, 600, {})}, 10, model));
         QVERIFY(!extrapolate_output_size({sample({0, 2}, 600, parts(stream(10, 1, 1)))}, 0, model));
+        // A sample stopped before its probe counts only from the shortest window planned on.
+        SampleMeasure stopped =
+            sample({10, 3.9}, 600, parts(stream(10, 1, 1)), parts(stream(10, 1, 1)));
+        stopped.stopped = true;
+        QVERIFY(!extrapolate_output_size({stopped}, 30, model));
+        stopped.window.length = 4;
+        QVERIFY(extrapolate_output_size({stopped}, 30, model));
+        stopped.window.length = 2;
+        stopped.probe = stream(500, 1, 0.04, 500, 1); // stopped after its probe
+        QVERIFY(extrapolate_output_size({stopped}, 30, model));
     }
 
     // The head is the first second from the earliest packet (here the audio's priming, before

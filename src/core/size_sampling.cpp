@@ -234,6 +234,14 @@ std::optional<double> most_video_bytes(const std::vector<SampleMeasure>& samples
     return (double(model.video_bits_per_second) * duration + model.excess_bits) / 8;
 }
 
+// A sample stopped before its probe and shorter than the shortest window planned tells nothing
+// of the rate: x265 on a talking head, stopped after a second or two, measured 20 to 35 % under
+// the file Start wrote.
+bool is_fragment(const SampleMeasure& sample) {
+    return sample.stopped && sample.probe.key_packets == 0 &&
+           sample.window.length < MIN_WINDOW_SECONDS;
+}
+
 SizeMeasurement exact_measurement(const SampleMeasure& sample) {
     const StreamParts all = all_packets(sample);
     SizeMeasurement measurement;
@@ -578,7 +586,7 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
         return std::nullopt;
     std::vector<SampleMeasure> usable;
     for (const SampleMeasure& sample : samples) {
-        if (sample.file_size <= 0 || packets(all_packets(sample)) == 0)
+        if (sample.file_size <= 0 || packets(all_packets(sample)) == 0 || is_fragment(sample))
             continue;
         if (covers_whole_source(sample.window, duration))
             return exact_measurement(sample);

@@ -175,7 +175,8 @@ OutputModel output_model(const QString& encoder, const QString& container);
 // the encoder's interval puts into the run (a still picture), the missing ones are added at the
 // probes' size. The picture never exceeds what the encoder's rate control lets a run spend
 // (`model`'s excess over its bitrate), unless a sample ended at the highest quantizer. The
-// container's per-packet bytes grow with the packets, its header does not.
+// container's per-packet bytes grow with the packets, its header does not. A sample stopped
+// before its probe counts only from four seconds on (the shortest window planned).
 // Empty without a usable sample.
 std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleMeasure>& samples,
                                                        double duration, const OutputModel& model);
