@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+
+#include <future>
 
 // The directory the program reads its resources from and writes its error log under.
 static QString setup_application() {
@@ -35,12 +39,33 @@ static void adopt_installer_language(SettingsManager& settings) {
         settings.set(QStringLiteral("language"), language->toStdString());
 }
 
-// The partial files a killed or crashed run left in the last output folder; those a running
-// instance writes stay.
-static void remove_left_over_partials(const SettingsManager& settings) {
+// The icon of the windows that have no parent (the main window has its own). The reader is told
+// the format: left to find it, Qt's reader first loads every image plugin installed to ask each
+// of them, which took longer than building the whole window.
+static QImage read_logo(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+static QString last_output_folder(const SettingsManager& settings) {
     const SettingsManager::Json folder = settings.get(QStringLiteral("last_output_folder"));
-    if (folder.is_string())
-        remove_stale_partial_files(QString::fromStdString(folder.get<std::string>()));
+    return folder.is_string() ? QString::fromStdString(folder.get<std::string>()) : QString();
+}
+
+// What killed or crashed runs left: the partial files in the last output folder (those a running
+// instance writes stay) and the size samples' folders.
+static void remove_left_overs(const QString& output_folder) {
+    if (!output_folder.isEmpty())
+        remove_stale_partial_files(output_folder);
+    SizeSampler::remove_stale_folders();
+}
+
+// Work of the start that needs no widget runs on threads beside the building of the window; a
+// task whose thread cannot start runs when its result is asked for.
+template <typename Task, typename... Arguments>
+static auto beside_the_start(Task task, Arguments... arguments) {
+    return std::async(std::launch::async | std::launch::deferred, task, arguments...);
 }
 
 int main(int argc, char* argv[]) {
@@ -52,17 +77,18 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VTQ_VERSION));
 
     const QString app_path = setup_application();
-    const QString logo = app_path + QStringLiteral("/resources/logo.png");
-    if (QFileInfo::exists(logo))
-        QApplication::setWindowIcon(QIcon(logo));
-
+    std::future<QImage> logo =
+        beside_the_start(read_logo, app_path + QStringLiteral("/resources/logo.png"));
     SettingsManager settings_manager;
     adopt_installer_language(settings_manager);
-    remove_left_over_partials(settings_manager);
-    SizeSampler::remove_stale_folders(); // a killed program's samples
-    font_configuration.wait();           // the fonts are needed from here on
+    // Both read whole folders; the future waits for them when the program ends.
+    const std::future<void> left_overs =
+        beside_the_start(remove_left_overs, last_output_folder(settings_manager));
+    font_configuration.wait(); // the fonts are needed from here on
     load_bundled_fonts(app_path);
     MainWindow window(settings_manager, app_path);
+    if (const QImage image = logo.get(); !image.isNull())
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     platform::watch_termination_requests(&window, [&window] { window.end_on_termination(); });
     window.show();
     return app.exec();
