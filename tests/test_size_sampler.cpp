@@ -133,6 +133,38 @@ private slots:
                  qPrintable(QStringLiteral("measured %1, real %2").arg(measured->total).arg(real)));
     }
 
+    // A sample that reaches its time limit is ended as ffmpeg ends on "q", and reports once
+    // with nothing left. A 4-s window of 1280x720 takes x264 on two threads well over the second
+    // allowed here: ended before its probe, it is a fragment, which gives no figure (the first
+    // guess stays); one that reached its probe counts whole.
+    void a_sample_ended_early_leaves_nothing() {
+        ClipSpec spec;
+        spec.seconds = 20;
+        spec.size = QStringLiteral("1280x720");
+        const QString clip = make_clip(dir_.path(), QStringLiteral("clip_limit.mp4"), spec);
+        const std::optional<MediaInfo> source = VideoAnalyzer().analyze_video(clip);
+        QVERIFY(source);
+        SampleJob job;
+        job.input_file = clip;
+        job.source = *source;
+        job.container = QStringLiteral("mp4");
+        job.params = params_for("libx264", "aac");
+        SizeSampler sampler;
+        sampler.set_lowest_priority(false);
+        sampler.set_first_sample_time_limit(1000);
+        QSignalSpy not_measured(&sampler, &SizeSampler::not_measured);
+        const std::optional<SizeMeasurement> measured = measure(sampler, job);
+        QCOMPARE(int(measured.has_value()) + not_measured.count(), 1);
+        if (measured)
+            QVERIFY2(measured->sampled_seconds >= 3.8,
+                     qPrintable(QString::number(measured->sampled_seconds)));
+        QCOMPARE(count_child_processes_named(QStringLiteral("ffmpeg")), 0);
+        QVERIFY(!sampler.is_running());
+        const QString own_folders =
+            QStringLiteral("vantorq-sample-%1-*").arg(QCoreApplication::applicationPid());
+        QCOMPARE(QDir(QDir::tempPath()).entryList({own_folders}, QDir::Dirs), QStringList());
+    }
+
     // Nothing to measure with, or nothing ffmpeg can read: no figure, and nothing left.
     void not_measurable_data() {
         QTest::addColumn<QString>("ffmpeg");

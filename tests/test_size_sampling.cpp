@@ -224,6 +224,16 @@ private slots:
         QVERIFY(!extrapolate_output_size({sample({0, 2}, 0, {})}, 10, model));
         QVERIFY(!extrapolate_output_size({sample({0, 2}, 600, {})}, 10, model));
         QVERIFY(!extrapolate_output_size({sample({0, 2}, 600, parts(stream(10, 1, 1)))}, 0, model));
+        // A sample stopped before its probe counts only from the shortest window planned on.
+        SampleMeasure stopped =
+            sample({10, 3.9}, 600, parts(stream(10, 1, 1)), parts(stream(10, 1, 1)));
+        stopped.stopped = true;
+        QVERIFY(!extrapolate_output_size({stopped}, 30, model));
+        stopped.window.length = 4;
+        QVERIFY(extrapolate_output_size({stopped}, 30, model));
+        stopped.window.length = 2;
+        stopped.probe = stream(500, 1, 0.04, 500, 1); // stopped after its probe
+        QVERIFY(extrapolate_output_size({stopped}, 30, model));
     }
 
     // The head is the first second from the earliest packet (here the audio's priming, before
@@ -269,36 +279,89 @@ private slots:
         QCOMPARE(measure.tail_median_frame, 90); // of the tail's one frame but its keyframe
     }
 
-    // A 4-s window, 25 frames a second, its probe at 3.8 s: a moving picture's head is its first
-    // second; a still one's (frames under a twentieth of its keyframe), or one an encoder slow
-    // to settle made, lasts up to the last second before the probe, 2.8 s.
+    // Windows of 4 s (3 s), 25 frames a second, their probe at 3.8 s (2.8 s): a moving
+    // picture's head is its first second; a still one's (frames under a twentieth of its
+    // keyframe), or one an encoder slow to settle made, lasts up to the last second before the
+    // probe, 2.8 s (1.8 s), and on a still picture at least to the end of the encoder's last
+    // refining frame (4000 bytes, a hundred times the others), leaving half a second of tail.
     void head_of_a_window_data() {
+        QTest::addColumn<double>("length");
         QTest::addColumn<qint64>("frame");
         QTest::addColumn<bool>("slow_to_settle");
+        QTest::addColumn<int>("refining_frame"); // -1 for none
         QTest::addColumn<double>("head_seconds");
-        QTest::newRow("moving") << qint64(1000) << false << 1.0;
-        QTest::newRow("still") << qint64(40) << false << 2.8;
-        QTest::newRow("moving, an encoder slow to settle") << qint64(1000) << true << 2.8;
+        QTest::newRow("moving") << 4.0 << qint64(1000) << false << -1 << 1.0;
+        QTest::newRow("still") << 4.0 << qint64(40) << false << -1 << 2.8;
+        QTest::newRow("moving, an encoder slow to settle")
+            << 4.0 << qint64(1000) << true << -1 << 2.8;
+        QTest::newRow("still, refined within the head") << 4.0 << qint64(40) << false << 51 << 2.8;
+        QTest::newRow("still, refined into the tail") << 3.0 << qint64(40) << false << 51 << 2.08;
+        QTest::newRow("still, refined up to the probe") << 3.0 << qint64(40) << false << 68 << 2.3;
+        QTest::newRow("moving, a large frame in the tail")
+            << 3.0 << qint64(1000) << false << 51 << 1.0;
     }
 
     void head_of_a_window() {
+        QFETCH(double, length);
         QFETCH(qint64, frame);
         QFETCH(bool, slow_to_settle);
+        QFETCH(int, refining_frame);
+        const int frames = int(std::lround(length / 0.04));
+        const int probe = frames - 5;
         QString listing;
-        for (int n = 0; n < 100; ++n)
+        for (int n = 0; n < frames; ++n)
             listing += QStringLiteral("codec_type=video|pts_time=%1|duration_time=0.04|size=%2|"
                                       "flags=%3\n")
                            .arg(n * 0.04)
-                           .arg(n == 0 || n == 95 ? 5000 : frame)
+                           .arg(n == 0 || n == probe  ? 5000
+                                : n == refining_frame ? 4000
+                                                      : frame)
+                           .arg(n == 0 || n == probe ? "K_" : "__");
+        SampleMeasure measure;
+        measure.window = {10, length};
+        read_packet_listing(listing, measure, slow_to_settle);
+        QFETCH(double, head_seconds);
+        // the frames that start before its end
+        QCOMPARE(measure.head.video.packets, qint64(std::ceil(head_seconds / 0.04 - 1e-6)));
+        QCOMPARE(measure.tail.video.packets, probe - measure.head.video.packets);
+        QCOMPARE(measure.probe.packets, 5);
+        QCOMPARE(measure.tail_median_frame, frame);
+    }
+
+    // A 4-s window of a moving picture, 25 frames a second, its probe at 3.8 s, whose packets
+    // end at `end`: one stopped before its probe is only as long as they reach, with no probe
+    // and the tail up to there; one stopped after it, or one ended by itself, keeps its window.
+    void a_stopped_sample_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<qint64>("probe_packets");
+        QTest::newRow("stopped before its probe") << true << 50 << 2.0 << qint64(0);
+        QTest::newRow("stopped after its probe") << true << 97 << 4.0 << qint64(2);
+        QTest::newRow("not stopped") << false << 50 << 4.0 << qint64(0);
+    }
+
+    void a_stopped_sample() {
+        QFETCH(bool, stopped);
+        QFETCH(int, frames);
+        QString listing;
+        for (int n = 0; n < frames; ++n)
+            listing += QStringLiteral("codec_type=video|pts_time=%1|duration_time=0.04|size=%2|"
+                                      "flags=%3\n")
+                           .arg(n * 0.04)
+                           .arg(n == 0 || n == 95 ? 5000 : 1000)
                            .arg(n == 0 || n == 95 ? "K_" : "__");
         SampleMeasure measure;
         measure.window = {10, 4};
-        read_packet_listing(listing, measure, slow_to_settle);
-        QFETCH(double, head_seconds);
-        QCOMPARE(measure.head.video.packets, qint64(std::lround(head_seconds / 0.04)));
-        QCOMPARE(measure.tail.video.packets, 95 - measure.head.video.packets);
-        QCOMPARE(measure.probe.packets, 5);
-        QCOMPARE(measure.tail_median_frame, frame);
+        measure.stopped = stopped;
+        read_packet_listing(listing, measure, false);
+        QFETCH(double, length);
+        QFETCH(qint64, probe_packets);
+        QCOMPARE(measure.window.start, 10.0);
+        QVERIFY(std::abs(measure.window.length - length) < 1e-5);
+        QCOMPARE(measure.probe.packets, probe_packets);
+        QCOMPARE(measure.head.video.packets, 25);
+        QCOMPARE(measure.tail.video.packets, std::min(frames, 95) - 25);
     }
 
     void benchmark_line() {

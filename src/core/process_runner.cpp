@@ -107,10 +107,12 @@ bool start_process(QProcess& process, const QString& program, const QStringList&
                    const ProcessOptions& options, platform::ChildHandle& child) {
     process.setProcessChannelMode(options.merge_channels ? QProcess::MergedChannels
                                                          : QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
+    if (!options.command_input)
+        process.setStandardInputFile(QProcess::nullDevice());
     platform::prepare_child(process, options.lowest_priority ? platform::ChildPriority::Lowest
                                                              : platform::ChildPriority::Normal);
-    process.start(program, arguments, QIODevice::ReadOnly);
+    process.start(program, arguments,
+                  options.command_input ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return false;
     child = platform::adopt_child(process);

@@ -17,6 +17,9 @@ struct ProcessOptions {
     // wants the answer); run_process then reports it as stopped.
     const std::atomic<bool>* stop = nullptr;
     bool lowest_priority = false; // for work that must never slow the user's own
+    // Standard input is a pipe the caller writes to (ffmpeg ends a run on "q" there, writing the
+    // file's end as at the end of the input) instead of the null device. start_process only.
+    bool command_input = false;
     // Of each channel, only the last this many bytes are kept: a child that floods its output
     // costs no more memory than that.
     qint64 max_output_bytes = 16 * 1024 * 1024;
@@ -47,9 +50,9 @@ class ChildHandle;
 }
 
 // Starts a child the way run_process does (channels as asked, standard input from the null
-// device, tied to the program) for a caller that reads its output as it comes; `child` then
-// names it for terminating. Returns false when it cannot start; process.errorString() then holds
-// the launcher's words.
+// device unless it takes commands, tied to the program) for a caller that reads its output as it
+// comes; `child` then names it for terminating. Returns false when it cannot start;
+// process.errorString() then holds the launcher's words.
 bool start_process(QProcess& process, const QString& program, const QStringList& arguments,
                    const ProcessOptions& options, platform::ChildHandle& child);
 

@@ -18,8 +18,17 @@ namespace {
 
 // However small the budget, the first sample gets this long before it is ended, so that a slow
 // encoder on a busy machine still gives a figure; the next ones only what is left of the budget.
+// The first is not ended by its processor time: ended before its probe, a window tells nothing
+// of the keyframes the encoder places itself, which on a still picture are most of the file
+// (libvpx at 4000 kbps on a still slide: 41 % under the file Start wrote, against 14.5 % for the
+// whole window). The next ones have the first's probe.
 constexpr int FIRST_SAMPLE_TIME_LIMIT_MS = 10000;
 constexpr int MIN_SAMPLE_TIME_LIMIT_MS = 1000;
+// How often the encoding child's processor time is read, and how long a child asked to end may
+// take to code the frames it holds and write the file's end (x264, x265 and libvpx hold one to
+// two seconds of frames: measured 0.7 to 2 s of CPU after the "q").
+constexpr int CPU_WATCH_MS = 100;
+constexpr int STOP_GRACE_MS = 5000;
 // How long an ended child may take to go before cancel() returns anyway.
 constexpr int END_WAIT_MS = 3000;
 // ffmpeg's -benchmark line comes last; the rest of its output is of no use here.
@@ -48,12 +57,19 @@ qint64 output_pixels(const SampleJob& job) {
 
 } // namespace
 
-SizeSampler::SizeSampler(QObject* parent) : QObject(parent) {
+SizeSampler::SizeSampler(QObject* parent)
+    : QObject(parent), _first_time_limit_ms(FIRST_SAMPLE_TIME_LIMIT_MS) {
     _time_limit.setSingleShot(true);
     connect(&_time_limit, &QTimer::timeout, this, [this] {
+        if (!_stopping) {
+            _stop_encoding();
+            return;
+        }
         _end_child();
         _finish(); // with the samples it has
     });
+    _cpu_watch.setInterval(CPU_WATCH_MS);
+    connect(&_cpu_watch, &QTimer::timeout, this, &SizeSampler::_watch_cpu);
 }
 
 SizeSampler::~SizeSampler() {
@@ -77,6 +93,8 @@ void SizeSampler::start(const SampleJob& job) {
 void SizeSampler::cancel() {
     _end_child();
     _time_limit.stop();
+    _cpu_watch.stop();
+    _stopping = false;
     _job.reset();
     _folder.reset(); // removes the folder and whatever is left in it
     _pending.clear();
@@ -147,7 +165,7 @@ void SizeSampler::_encode_window(const SampleWindow& window) {
                                          _job->source.duration);
     const QString program = command.takeFirst();
     _clock.start();
-    if (!_start_child(program, command, true)) {
+    if (!_start_child(program, command, true, true)) {
         _finish();
         return;
     }
@@ -155,12 +173,32 @@ void SizeSampler::_encode_window(const SampleWindow& window) {
     if (_fixed_cost)
         return;
     const double left = std::min(_budget.wall_seconds, _budget.cpu_seconds) - _spent_wall;
-    _time_limit.start(_samples.empty() ? FIRST_SAMPLE_TIME_LIMIT_MS
-                                       : std::max(int(left * 1000), MIN_SAMPLE_TIME_LIMIT_MS));
+    if (_samples.empty()) {
+        _time_limit.start(_first_time_limit_ms);
+        return;
+    }
+    _time_limit.start(std::max(int(left * 1000), MIN_SAMPLE_TIME_LIMIT_MS));
+    _cpu_watch.start();
+}
+
+void SizeSampler::_watch_cpu() {
+    const std::optional<double> used = platform::child_cpu_seconds(_child->processId());
+    if (used && _spent_cpu + *used >= _budget.cpu_seconds)
+        _stop_encoding();
+}
+
+void SizeSampler::_stop_encoding() {
+    _cpu_watch.stop();
+    _stopping = true;
+    _current.stopped = true;
+    _child->write("q");
+    _time_limit.start(STOP_GRACE_MS);
 }
 
 void SizeSampler::_on_encoded() {
     _time_limit.stop();
+    _cpu_watch.stop();
+    _stopping = false;
     _child_output += QString::fromLocal8Bit(_child->readAll());
     const bool succeeded = _child->exitStatus() == QProcess::NormalExit && _child->exitCode() == 0;
     _end_child();
@@ -219,7 +257,8 @@ void SizeSampler::_finish() {
         emit not_measured();
 }
 
-bool SizeSampler::_start_child(const QString& program, const QStringList& arguments, bool merged) {
+bool SizeSampler::_start_child(const QString& program, const QStringList& arguments, bool merged,
+                               bool takes_commands) {
     _child_output.clear();
     _child = std::make_unique<QProcess>();
     // Only ffmpeg's last lines matter; keeping the rest would grow with a long sample.
@@ -231,6 +270,7 @@ bool SizeSampler::_start_child(const QString& program, const QStringList& argume
     ProcessOptions options;
     options.merge_channels = merged;
     options.lowest_priority = _lowest_priority;
+    options.command_input = takes_commands;
     platform::ChildHandle handle; // the QProcess itself ends the child
     return start_process(*_child, program, arguments, options, handle);
 }

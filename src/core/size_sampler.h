@@ -32,6 +32,10 @@ struct SampleJob {
 // own, and ffprobe's packet listing of each. Works through the event loop of the thread it
 // lives on, never blocking it for longer than a child takes to start.
 //
+// A sample that reaches its time limit, or a later one what is left of the processor time (read
+// as the child runs), is ended as ffmpeg ends a run on "q", with the file's end written, and
+// counts with what it encoded.
+//
 // A measurement ends with exactly one of measured or not_measured, unless cancelled first;
 // cancel() (also called by start() and the destructor) ends the child at once, waits for it to
 // go and removes the folder, and nothing is reported afterwards.
@@ -55,6 +59,8 @@ public:
     // slows the user's own work. A test that waits for a figure on a machine kept busy by other
     // tests turns it off: a child at the lowest priority may then get no processor for minutes.
     void set_lowest_priority(bool lowest) { _lowest_priority = lowest; }
+    // How long the first sample may take before it is ended. For tests.
+    void set_first_sample_time_limit(int milliseconds) { _first_time_limit_ms = milliseconds; }
 
     // A new folder for samples under `parent`, named with this process's id
     // ("vantorq-sample-<pid>-XXXXXX"), so that a later start can tell it from one in use.
@@ -75,19 +81,27 @@ private:
     void _encode(const SampleWindow& window);
     void _on_keyframe_listed(const SampleWindow& planned);
     void _encode_window(const SampleWindow& window);
+    // Asks ffmpeg to end the sample where it is; a child that has not ended after
+    // STOP_GRACE_MS is killed, and the measurement ends with the samples it has.
+    void _stop_encoding();
+    void _watch_cpu();
     void _on_encoded();
     void _on_listed();
     void _next_or_finish();
     void _finish();
-    // `merged`: standard error joins standard output, where ffmpeg's last lines are kept.
-    bool _start_child(const QString& program, const QStringList& arguments, bool merged);
+    // `merged`: standard error joins standard output, where ffmpeg's last lines are kept;
+    // `takes_commands`: its standard input is a pipe, for the "q" that ends it.
+    bool _start_child(const QString& program, const QStringList& arguments, bool merged,
+                      bool takes_commands = false);
     void _end_child();
     QString _sample_path() const;
 
     std::optional<SampleJob> _job;
     std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<QProcess> _child;
-    QTimer _time_limit; // ends a sample that outruns the budget
+    QTimer _time_limit; // ends a sample that outruns the budget, then one that does not stop
+    QTimer _cpu_watch;  // reads the encoding child's processor time
+    bool _stopping = false;
     QElapsedTimer _clock;
     QString _child_output;
     std::vector<SampleWindow> _pending;
@@ -98,5 +112,6 @@ private:
     double _spent_wall = 0;
     double _spent_cpu = 0;
     std::optional<double> _fixed_cost;
+    int _first_time_limit_ms;
     bool _lowest_priority = true;
 };

@@ -60,6 +60,12 @@ constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
 // a hundredth; a moving picture: a fifth to a half).
 constexpr double STILL_KEYFRAME_TO_FRAME = 20;
 
+// A frame of a still picture this many times its median size is a step of the encoder's
+// refinement of the picture, not part of its settled rate (a periodic boosted frame of a settled
+// one is 3 to 8 times the median).
+constexpr double REFINED_TO_FRAME = 20;
+constexpr double MIN_STILL_TAIL_SECONDS = 0.5;
+
 bool looks_still(double frame, double keyframe) {
     return frame > 0 && frame * STILL_KEYFRAME_TO_FRAME < keyframe;
 }
@@ -228,6 +234,14 @@ std::optional<double> most_video_bytes(const std::vector<SampleMeasure>& samples
     return (double(model.video_bits_per_second) * duration + model.excess_bits) / 8;
 }
 
+// A sample stopped before its probe and shorter than the shortest window planned tells nothing
+// of the rate: x265 on a talking head, stopped after a second or two, measured 20 to 35 % under
+// the file Start wrote.
+bool is_fragment(const SampleMeasure& sample) {
+    return sample.stopped && sample.probe.key_packets == 0 &&
+           sample.window.length < MIN_WINDOW_SECONDS;
+}
+
 SizeMeasurement exact_measurement(const SampleMeasure& sample) {
     const StreamParts all = all_packets(sample);
     SizeMeasurement measurement;
@@ -301,6 +315,46 @@ bool is_still(const std::vector<Packet>& listed, double probe_seconds) {
     return looks_still(double(frame), double(largest_key));
 }
 
+// Where the encoder stops refining a still picture: the end of its last frame but keyframes
+// before the probe that is REFINED_TO_FRAME times the median frame or more, 0 for none. libvpx
+// refines a still 1280x720 slide at 500 kbps through boosted frames of 1.7 to 7.8 KB every
+// 0.4 s for its first 2.1 s, against 45 bytes for a settled frame.
+double refinement_end(const std::vector<Packet>& listed, double probe_seconds) {
+    const qint64 frame = median_frame(listed, SAMPLE_HEAD_SECONDS, probe_seconds);
+    double end = 0;
+    for (const Packet& packet : listed)
+        if (packet.codec_type == u"video" && !packet.key && packet.pts < probe_seconds &&
+            double(packet.size) >= REFINED_TO_FRAME * double(frame))
+            end = std::max(end, packet.pts + packet.seconds);
+    return end;
+}
+
+// The long head of a sample whose probe is at `probe_seconds`: see SAMPLE_HEAD_SECONDS.
+double long_head_seconds(double probe_seconds) {
+    const double tail = std::max(SAMPLE_TAIL_SECONDS, probe_seconds / 4);
+    return std::max(SAMPLE_HEAD_SECONDS, probe_seconds - tail);
+}
+
+// A still picture's head lasts at least as long as the encoder refines it: a tail that held one
+// such frame would count it as hundreds of settled ones. Some tail is always kept.
+double still_head_seconds(const std::vector<Packet>& listed, double probe_seconds) {
+    const double longest = std::max(probe_seconds - MIN_STILL_TAIL_SECONDS, SAMPLE_HEAD_SECONDS);
+    return std::max(long_head_seconds(probe_seconds),
+                    std::min(refinement_end(listed, probe_seconds), longest));
+}
+
+// Where the packets of a sample end, the picture's where it has one.
+double end_of_packets(const std::vector<Packet>& listed) {
+    double end = 0;
+    double picture_end = 0;
+    for (const Packet& packet : listed) {
+        end = std::max(end, packet.pts + packet.seconds);
+        if (packet.codec_type == u"video")
+            picture_end = std::max(picture_end, packet.pts + packet.seconds);
+    }
+    return picture_end > 0 ? picture_end : end;
+}
+
 StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
     if (codec_type == u"video")
         return parts.video;
@@ -312,9 +366,7 @@ StreamBytes& kind_of(StreamParts& parts, const QString& codec_type) {
 } // namespace
 
 double still_sample_head_seconds(const SampleWindow& window) {
-    const double before_probe = sample_probe_seconds(window);
-    const double tail = std::max(SAMPLE_TAIL_SECONDS, before_probe / 4);
-    return std::max(SAMPLE_HEAD_SECONDS, before_probe - tail);
+    return long_head_seconds(sample_probe_seconds(window));
 }
 
 double sample_probe_seconds(const SampleWindow& window) {
@@ -466,10 +518,15 @@ void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slo
                          })->pts;
     for (Packet& packet : listed)
         packet.pts -= first - 1e-6; // from the sample's start
-    const double probe_seconds = sample_probe_seconds(sample.window);
-    const double head_seconds = slow_to_settle || is_still(listed, probe_seconds)
-                                    ? still_sample_head_seconds(sample.window)
-                                    : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
+    double probe_seconds = sample_probe_seconds(sample.window);
+    if (const double end = end_of_packets(listed); sample.stopped && end < probe_seconds) {
+        sample.window.length = end;
+        probe_seconds = end; // the probe was never reached
+    }
+    const double head_seconds = is_still(listed, probe_seconds)
+                                    ? still_head_seconds(listed, probe_seconds)
+                                : slow_to_settle ? long_head_seconds(probe_seconds)
+                                                 : std::min(SAMPLE_HEAD_SECONDS, probe_seconds);
     for (const Packet& packet : listed) {
         StreamParts& part = packet.pts < head_seconds ? sample.head : sample.tail;
         StreamBytes& kind = packet.codec_type == u"video" && packet.pts >= probe_seconds
@@ -529,7 +586,7 @@ std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleM
         return std::nullopt;
     std::vector<SampleMeasure> usable;
     for (const SampleMeasure& sample : samples) {
-        if (sample.file_size <= 0 || packets(all_packets(sample)) == 0)
+        if (sample.file_size <= 0 || packets(all_packets(sample)) == 0 || is_fragment(sample))
             continue;
         if (covers_whole_source(sample.window, duration))
             return exact_measurement(sample);

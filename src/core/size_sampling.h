@@ -63,8 +63,11 @@ struct SampleMeasure {
     qint64 extradata_bytes = 0;      // the streams' set-up data, which the container's header holds
     qint64 tail_median_frame = 0;    // the median size of the tail's frames but its keyframes
     std::optional<double> quantizer; // of the picture's last frame, as ffmpeg reports it
-    double cpu_seconds = 0;          // ffmpeg's own user and system time
-    double wall_seconds = 0;         // from start to exit
+    // Ended before the end of its window (the budget ran out): the window is then only as long
+    // as its packets reach, and has no probe when they end before it.
+    bool stopped = false;
+    double cpu_seconds = 0;  // ffmpeg's own user and system time
+    double wall_seconds = 0; // from start to exit
 };
 
 // What the encoder and the container do beyond the samples' packets.
@@ -149,7 +152,10 @@ QStringList sample_command(QStringList conversion_command, const SampleWindow& w
 // stream=extradata_size -of compact=p=0) into `sample`'s head, tail and probe, which start at
 // its earliest packet, and its streams' set-up data. The picture is still where its frames after
 // the first second, but keyframes, come out under a twentieth of its largest keyframe; such a
-// picture, or an encoder `slow_to_settle`, has the long head.
+// picture, or an encoder `slow_to_settle`, has the long head. A still picture's head also lasts
+// until the encoder's last frame of refining it (one of twenty times the median frame or more),
+// as long as half a second of tail is left. A sample `stopped` before its probe is shortened to
+// where its packets end, with the tail up to there.
 void read_packet_listing(const QString& listing, SampleMeasure& sample, bool slow_to_settle);
 
 // The quantizer of the last frame in ffmpeg's statistics lines ("frame=… q=2.0 …"), if any.
@@ -169,7 +175,8 @@ OutputModel output_model(const QString& encoder, const QString& container);
 // the encoder's interval puts into the run (a still picture), the missing ones are added at the
 // probes' size. The picture never exceeds what the encoder's rate control lets a run spend
 // (`model`'s excess over its bitrate), unless a sample ended at the highest quantizer. The
-// container's per-packet bytes grow with the packets, its header does not.
+// container's per-packet bytes grow with the packets, its header does not. A sample stopped
+// before its probe counts only from four seconds on (the shortest window planned).
 // Empty without a usable sample.
 std::optional<SizeMeasurement> extrapolate_output_size(const std::vector<SampleMeasure>& samples,
                                                        double duration, const OutputModel& model);

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QObject;
@@ -72,6 +73,11 @@ bool is_running_process(qint64 pid);
 // lies), this process included. A process that cannot be looked at counts as one, so that
 // nothing of a running instance is ever taken for left over.
 bool is_running_instance(qint64 pid);
+
+// The processor time, user and system, of all threads of the running child `pid` so far; none
+// when it cannot be read (the child has ended). Linux: /proc/<pid>/stat; Windows:
+// GetProcessTimes. The pid names the child only while it runs: ask only about a running child.
+std::optional<double> child_cpu_seconds(qint64 pid);
 
 // Called once right after a successful start of a process that went through prepare_child:
 // Windows puts the child in the job and lets it run. Returns the child's handle.

@@ -1,6 +1,8 @@
 #include "core/platform/process_platform.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QPointer>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -59,6 +61,26 @@ bool is_running_process(qint64 pid) {
     if (pid <= 0 || pid > INT_MAX)
         return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::optional<double> child_cpu_seconds(qint64 pid) {
+    if (pid <= 0 || pid > INT_MAX)
+        return std::nullopt;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The command in parentheses may hold spaces; utime and stime are the 12th and 13th fields
+    // after it, in clock ticks.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool user_read = false;
+    bool system_read = false;
+    const qulonglong user = fields.value(11).toULongLong(&user_read);
+    const qulonglong system = fields.value(12).toULongLong(&system_read);
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (!user_read || !system_read || ticks <= 0)
+        return std::nullopt;
+    return double(user + system) / double(ticks);
 }
 
 bool is_running_instance(qint64 pid) {

@@ -80,6 +80,24 @@ bool is_running_process(qint64 pid) {
     return running;
 }
 
+std::optional<double> child_cpu_seconds(qint64 pid) {
+    if (pid <= 0 || pid > 0xffffffffLL)
+        return std::nullopt;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return std::nullopt;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool read = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!read)
+        return std::nullopt;
+    // In units of 100 ns.
+    const auto seconds = [](const FILETIME& time) {
+        return double((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 bool is_running_instance(qint64 pid) {
     if (pid <= 0 || pid > 0xffffffffLL)
         return false;
