@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/conversion_queue.h"
+#include "ui/after_first_paint.h"
 #include "ui/batch_run.h"
 
 #include "core/app_paths.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kMinStoredWidth = 1000;
 constexpr int kMinStoredHeight = 600;
+// A window that has not painted by then (one never shown) starts its hardware detection anyway.
+constexpr int kDetectionFallbackMs = 250;
 
 // The size stored is the one a new user's settings hold.
 bool is_default_size(const SettingsManager& settings) {
@@ -107,12 +110,9 @@ MainWindow::MainWindow(SettingsManager& settings_manager, const QString& app_pat
     _on_format_changed();
     _format_change_feedback_enabled = true;
     _set_mode(_initial_mode);
-    // The adapter and encoder checks start ffmpeg several times; the window does not wait.
-    _hardware_task = _tasks.run<GpuFindings>(
-        [machine = hardware.facilities()](const BackgroundTasks::StopFlag& stop) {
-            return HardwareDetector::detect_gpu_and_encoders(machine, &stop);
-        },
-        [this](GpuFindings findings) { _on_hardware_detected(std::move(findings)); });
+    // The adapter and encoder checks start ffmpeg several times; the window does not wait, and
+    // they start once it is on the screen, so that ffmpeg's own start does not slow it.
+    new AfterFirstPaint(this, kDetectionFallbackMs, [this] { _start_hardware_detection(); });
 }
 
 MainWindow::~MainWindow() {
@@ -247,7 +247,18 @@ void MainWindow::_on_hardware_detected(GpuFindings findings) {
     }
 }
 
+void MainWindow::_start_hardware_detection() {
+    if (_hardware_task != 0)
+        return;
+    _hardware_task = _tasks.run<GpuFindings>(
+        [machine = hardware.facilities()](const BackgroundTasks::StopFlag& stop) {
+            return HardwareDetector::detect_gpu_and_encoders(machine, &stop);
+        },
+        [this](GpuFindings findings) { _on_hardware_detected(std::move(findings)); });
+}
+
 void MainWindow::_finish_hardware_detection() {
+    _start_hardware_detection();
     _tasks.finish(_hardware_task);
 }
 

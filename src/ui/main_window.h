@@ -84,7 +84,7 @@ public:
     const TranslationManager tr;
     QtTranslations _qt_translations; // Qt's own texts, in the language `tr` chose
     // The processor is known at once; the adapter and the encoders are detected beside the
-    // shown window (_hardware_task), the GPU box saying so meanwhile.
+    // shown window (_hardware_task, from its first paint), the GPU box saying so meanwhile.
     HardwareDetector hardware;
     VideoAnalyzer analyzer;
     VideoConverter converter;
@@ -211,6 +211,8 @@ public:
     // The detection's findings, back on the interface thread: the GPU box as a run would use it,
     // then a start that waited for them.
     void _on_hardware_detected(GpuFindings findings);
+    // Starts the detection now, unless it has started already.
+    void _start_hardware_detection();
     // Waits for the detection and takes its findings now (tests, benchmarks).
     void _finish_hardware_detection();
 

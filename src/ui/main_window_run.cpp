@@ -110,6 +110,7 @@ void MainWindow::_start_conversion() {
     }
     if (check_use_gpu->isChecked() && !hardware.is_detected()) {
         // The encoder depends on what the detection finds; the run starts when it ends.
+        _start_hardware_detection();
         _start_after_detection = true;
         progress_group->show();
         progress_bar->setValue(0);
