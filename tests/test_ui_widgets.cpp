@@ -1,3 +1,4 @@
+#include "ui/after_first_paint.h"
 #include "ui/compact_card.h"
 #include "ui/dialogs.h"
 #include "ui/drop_zone.h"
@@ -632,6 +633,32 @@ private slots:
         QVERIFY(guard._should_block_wheel_always(&registered));
         QVERIFY(!guard._should_block_wheel_always(&stranger));
         QVERIFY(!guard._should_block_wheel_always(nullptr));
+    }
+
+    // Work that waits for the window: once after its first paint, never before it, and after
+    // the fallback for a widget never shown.
+    void after_first_paint_runs_once_the_widget_has_painted() {
+        QWidget widget;
+        widget.resize(120, 80);
+        int runs = 0;
+        new AfterFirstPaint(&widget, 60000, [&runs] { ++runs; });
+        QTest::qWait(20);
+        QCOMPARE(runs, 0);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTRY_COMPARE(runs, 1);
+        widget.repaint(); // a later paint runs nothing more
+        QTest::qWait(20);
+        QCOMPARE(runs, 1);
+    }
+
+    void after_first_paint_falls_back_for_a_widget_never_shown() {
+        QWidget widget;
+        int runs = 0;
+        new AfterFirstPaint(&widget, 10, [&runs] { ++runs; });
+        QTRY_COMPARE(runs, 1);
+        QTest::qWait(30);
+        QCOMPARE(runs, 1);
     }
 };
 
