@@ -13,6 +13,10 @@ class TestFontConfigurationThread : public QObject {
 
 private slots:
     void fonts_read_beside_the_start_of_qt() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps no font configuration to read, and the tests' offscreen platform "
+              "lists no fonts there");
+#endif
         QVERIFY(!QFontDatabase::families().isEmpty());
         // What Qt finds for a family the system has, here its default one.
         const QFont font = QGuiApplication::font();
