@@ -438,6 +438,8 @@ private slots:
         QCOMPARE(first.window.length, 2.0);
         QCOMPARE(first.window.start + 1, duration / 2);
         QCOMPARE(first_sample_window(duration, 1280 * 720).length, 4.0);
+        QCOMPARE(first_sample_window(duration, 1280 * 720, true).length, 3.0);
+        QCOMPARE(first_sample_window(duration, 1920 * 1080, true).length, 2.0);
         QFETCH(double, wall);
         QFETCH(double, cpu);
         QFETCH(QList<double>, windows);

@@ -87,7 +87,7 @@ void SizeSampler::start(const SampleJob& job) {
         _finish();
         return;
     }
-    _encode(first_sample_window(job.source.duration, output_pixels(job)));
+    _encode(first_sample_window(job.source.duration, output_pixels(job), _model.slow_to_encode));
 }
 
 void SizeSampler::cancel() {

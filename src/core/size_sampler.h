@@ -34,7 +34,8 @@ struct SampleJob {
 //
 // A sample that reaches its time limit, or a later one what is left of the processor time (read
 // as the child runs), is ended as ffmpeg ends a run on "q", with the file's end written, and
-// counts with what it encoded.
+// counts with what it encoded, unless that is too short to tell the rate (see
+// extrapolate_output_size).
 //
 // A measurement ends with exactly one of measured or not_measured, unless cancelled first;
 // cancel() (also called by start() and the destructor) ends the child at once, waits for it to

@@ -14,6 +14,7 @@ namespace {
 // seconds encode quickly.
 constexpr double SHORT_SOURCE_SECONDS = 6.0;
 constexpr double FIRST_WINDOW_SECONDS = 4.0;
+constexpr double SLOW_FIRST_WINDOW_SECONDS = 3.0;
 constexpr double LARGE_FIRST_WINDOW_SECONDS = 2.0;
 constexpr qint64 LARGE_PICTURE_PIXELS = 1280 * 720;
 // A window tells something only with a tail after a settled head (x264 refines a still picture
@@ -36,6 +37,9 @@ constexpr double CPU_BUDGET_SECONDS = 5.0;
 // codes its own 2.1 to 2.3 times as large as a forced one (on a moving one 0.75 times: the
 // scale is for still pictures only); x265 spends on each as much as on the run's start; x264
 // as on the probe. x265's rate control also ramps up over about three seconds of any picture.
+// libvpx-vp9 (-cpu-used 3) spends about 2 s of processor time on its start and 1.1 to 1.3 s on
+// each second of 640x360 to 1280x720: a 4-s window costs it 4.7 to 8.7 s, a 3-s one 3.2 to 6.3
+// (median 4.4 over the bench's 15 cases, the same 14 of them within 10 % as with 4 s).
 // ffmpeg's own mpeg4 lets a run go over its bitrate by at most its tolerance (-bt, 4 Mbit by
 // default) as long as it can raise the quantizer (up to 31): on a still 1280x720 slide at
 // 500 kbps it stays at quantizer 2 and 715 kbps for 12 s, then holds the rest under 500.
@@ -47,13 +51,19 @@ struct EncoderKeyframes {
     bool slow_to_settle = false;
     double excess_bits = 0;
     double max_quantizer = 0;
+    bool slow_to_encode = false;
 };
 const std::vector<EncoderKeyframes> ENCODER_KEYFRAMES = {
-    {"libx264", 250},         {"libx265", 250, 1.0, true, true},
-    {"libvpx-vp9", 128, 2.1}, {"mpeg4", 12, 1.0, false, false, 4e6, 31},
-    {"h264_nvenc", 250},      {"hevc_nvenc", 250},
-    {"h264_qsv", 250},        {"hevc_qsv", 250},
-    {"h264_amf", 250},        {"hevc_amf", 250},
+    {"libx264", 250},
+    {"libx265", 250, 1.0, true, true},
+    {"libvpx-vp9", 128, 2.1, false, false, 0, 0, true},
+    {"mpeg4", 12, 1.0, false, false, 4e6, 31},
+    {"h264_nvenc", 250},
+    {"hevc_nvenc", 250},
+    {"h264_qsv", 250},
+    {"hevc_qsv", 250},
+    {"h264_amf", 250},
+    {"hevc_amf", 250},
 };
 constexpr int DEFAULT_KEYFRAME_INTERVAL = 250;
 // A picture is still where its frames come out under a twentieth of a keyframe (a slide: under
@@ -377,11 +387,12 @@ SampleBudget sample_budget(double duration) {
     return {ENCODE_TIME_SHARE * std::max(duration, 0.0), CPU_BUDGET_SECONDS};
 }
 
-SampleWindow first_sample_window(double duration, qint64 pixels) {
+SampleWindow first_sample_window(double duration, qint64 pixels, bool slow_to_encode) {
     if (duration <= SHORT_SOURCE_SECONDS)
         return {0, duration};
-    const double length =
-        pixels > LARGE_PICTURE_PIXELS ? LARGE_FIRST_WINDOW_SECONDS : FIRST_WINDOW_SECONDS;
+    const double length = pixels > LARGE_PICTURE_PIXELS ? LARGE_FIRST_WINDOW_SECONDS
+                          : slow_to_encode              ? SLOW_FIRST_WINDOW_SECONDS
+                                                        : FIRST_WINDOW_SECONDS;
     return {duration / 2 - length / 2, length};
 }
 
@@ -573,6 +584,7 @@ OutputModel output_model(const QString& encoder, const QString& container) {
             model.slow_to_settle = row.slow_to_settle;
             model.excess_bits = row.excess_bits;
             model.max_quantizer = row.max_quantizer;
+            model.slow_to_encode = row.slow_to_encode;
         }
     for (const auto& [name, bytes] : HEADER_BYTES)
         if (name == container.toLower())

@@ -80,6 +80,7 @@ struct OutputModel {
     double interval_keyframe_scale = 1.0;
     bool keyframe_costs_a_head = false;
     bool slow_to_settle = false; // its rate control settles over seconds on any picture
+    bool slow_to_encode = false; // a 4-s window costs it more than the processor time allowed
     qint64 header_bytes = 0;     // the container's bytes that do not grow with the packets
     // The bits a run may spend beyond its bitrate while the rate control can still raise the
     // quantizer up to max_quantizer; 0 for an encoder without such a bound.
@@ -112,9 +113,10 @@ SampleBudget sample_budget(double duration);
 
 // The first sample: the whole source when it is short, else a window from its middle, which
 // also tells how fast the chosen settings encode: four seconds for pictures of up to 1280x720
-// (rate control on a still picture settles within three, and the probe follows), two for
-// larger ones, whose encode costs more. `pixels`: the output picture's, 0 for sound alone.
-SampleWindow first_sample_window(double duration, qint64 pixels);
+// (rate control on a still picture settles within three, and the probe follows), three for an
+// encoder `slow_to_encode`, two for larger pictures, whose encode costs more. `pixels`: the
+// output picture's, 0 for sound alone.
+SampleWindow first_sample_window(double duration, qint64 pixels, bool slow_to_encode = false);
 
 // The samples that follow `first` within what is left of `budget`: one for the rest of the
 // whole source when that fits (the size is then exact), else a window at the source's start
