@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
         beside_the_start(read_logo, app_path + QStringLiteral("/resources/logo.png"));
     SettingsManager settings_manager;
     adopt_installer_language(settings_manager);
-    // Both read whole folders; the future waits for them when the program ends.
+    // The clean-ups read whole folders: beside the start too.
     const std::future<void> left_overs =
         beside_the_start(remove_left_overs, last_output_folder(settings_manager));
     font_configuration.wait(); // the fonts are needed from here on
@@ -91,5 +91,7 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     platform::watch_termination_requests(&window, [&window] { window.end_on_termination(); });
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    left_overs.wait(); // or runs them now, if their thread could not start
+    return status;
 }
