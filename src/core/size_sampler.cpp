@@ -61,7 +61,7 @@ SizeSampler::SizeSampler(QObject* parent)
     : QObject(parent), _first_time_limit_ms(FIRST_SAMPLE_TIME_LIMIT_MS) {
     _time_limit.setSingleShot(true);
     connect(&_time_limit, &QTimer::timeout, this, [this] {
-        if (!_stopping) {
+        if (!_current.stopped) {
             _stop_encoding();
             return;
         }
@@ -94,7 +94,6 @@ void SizeSampler::cancel() {
     _end_child();
     _time_limit.stop();
     _cpu_watch.stop();
-    _stopping = false;
     _job.reset();
     _folder.reset(); // removes the folder and whatever is left in it
     _pending.clear();
@@ -189,7 +188,6 @@ void SizeSampler::_watch_cpu() {
 
 void SizeSampler::_stop_encoding() {
     _cpu_watch.stop();
-    _stopping = true;
     _current.stopped = true;
     _child->write("q");
     _time_limit.start(STOP_GRACE_MS);
@@ -198,7 +196,6 @@ void SizeSampler::_stop_encoding() {
 void SizeSampler::_on_encoded() {
     _time_limit.stop();
     _cpu_watch.stop();
-    _stopping = false;
     _child_output += QString::fromLocal8Bit(_child->readAll());
     const bool succeeded = _child->exitStatus() == QProcess::NormalExit && _child->exitCode() == 0;
     _end_child();

@@ -102,7 +102,6 @@ private:
     std::unique_ptr<QProcess> _child;
     QTimer _time_limit; // ends a sample that outruns the budget, then one that does not stop
     QTimer _cpu_watch;  // reads the encoding child's processor time
-    bool _stopping = false;
     QElapsedTimer _clock;
     QString _child_output;
     std::vector<SampleWindow> _pending;

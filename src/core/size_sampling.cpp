@@ -244,7 +244,7 @@ std::optional<double> most_video_bytes(const std::vector<SampleMeasure>& samples
     return (double(model.video_bits_per_second) * duration + model.excess_bits) / 8;
 }
 
-// A sample stopped before its probe and shorter than the shortest window planned tells nothing
+// A sample stopped before its probe and shorter than the shortest later window tells nothing
 // of the rate: x265 on a talking head, stopped after a second or two, measured 20 to 35 % under
 // the file Start wrote.
 bool is_fragment(const SampleMeasure& sample) {
